@@ -1,0 +1,119 @@
+# Helpers that keep every area's CMakeLists.txt to one call.
+include_guard(GLOBAL)
+
+set(CORVEXA_WARNINGS -Wall -Wextra -Wpedantic)
+
+# One precompiled header, built once and reused by every target of ours. It
+# holds the Qt Core headers nearly every file uses and nothing from the widget
+# modules, so areas without widgets stay without them; a whole-module header
+# (<QtWidgets>) made a 370 MB header that each file paid to load.
+set(CORVEXA_PCH_HEADERS
+  <QObject>
+  <QString>
+  <QStringList>
+  <QByteArray>
+  <QVariant>
+  <QList>
+  <QMap>
+  <QHash>
+  <QJsonArray>
+  <QJsonObject>
+  <QJsonValue>
+  <QJsonDocument>
+  <QDir>
+  <QFile>
+  <QFileInfo>
+  <QTimer>
+  <QThread>
+  <QLoggingCategory>
+  <QDebug>
+  <QPointer>
+  <atomic>
+  <chrono>
+  <functional>
+  <memory>
+  <mutex>
+  <optional>
+  <string>
+  <vector>)
+
+function(_corvexa_warning_settings target)
+  target_compile_options(${target} PRIVATE ${CORVEXA_WARNINGS})
+  if(CORVEXA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_MESSAGELOGCONTEXT)
+endfunction()
+
+if(NOT TARGET corvexa_pch)
+  file(WRITE "${CMAKE_BINARY_DIR}/corvexa_pch.cpp" "// precompiled header carrier\n")
+  add_library(corvexa_pch OBJECT "${CMAKE_BINARY_DIR}/corvexa_pch.cpp")
+  target_link_libraries(corvexa_pch PRIVATE Qt6::Core)
+  _corvexa_warning_settings(corvexa_pch)
+  target_precompile_headers(corvexa_pch PRIVATE ${CORVEXA_PCH_HEADERS})
+endif()
+
+function(_corvexa_common_target_settings target)
+  _corvexa_warning_settings(${target})
+  target_precompile_headers(${target} REUSE_FROM corvexa_pch)
+endfunction()
+
+# corvexa_add_library(NAME <area> DEPENDS <targets...> SOURCES <files...>)
+# One static library per subsystem; DEPENDS lists everything it may use, so the
+# layering is visible (conn and api never name Qt6::Widgets).
+function(corvexa_add_library)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME" "DEPENDS;SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "corvexa_add_library: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "corvexa_add_library needs NAME and SOURCES")
+  endif()
+  set(target corvexa_${ARG_NAME})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(corvexa::${ARG_NAME} ALIAS ${target})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  _corvexa_common_target_settings(${target})
+endfunction()
+
+# corvexa_add_executable(NAME <name> DEPENDS <targets...> SOURCES <files...>)
+function(corvexa_add_executable)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME" "DEPENDS;SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "corvexa_add_executable: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPENDS})
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CORVEXA_RUNTIME_DIR}")
+  _corvexa_common_target_settings(${ARG_NAME})
+endfunction()
+
+# corvexa_add_test(NAME <name> LABELS unit|gui|integration DEPENDS ... SOURCES ...)
+# One test executable per area. Each discovered test case runs in its own
+# process with a fresh HOME and TMPDIR (see tests/support/test_main.cpp) and
+# the offscreen Qt platform; the timeout follows the label.
+function(corvexa_add_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;LABELS" "DEPENDS;SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "corvexa_add_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_LABELS MATCHES "^(unit|gui|integration)$")
+    message(FATAL_ERROR "corvexa_add_test: LABELS must be unit, gui or integration")
+  endif()
+  set(timeout_unit 30)
+  set(timeout_gui 60)
+  set(timeout_integration 300)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE corvexa_test_support ${ARG_DEPENDS})
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  _corvexa_common_target_settings(${ARG_NAME})
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CORVEXA_RUNTIME_DIR}"
+    PROPERTIES
+      LABELS ${ARG_LABELS}
+      TIMEOUT ${timeout_${ARG_LABELS}}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      FAIL_REGULAR_EXPRESSION "AddressSanitizer|runtime error:|QFATAL")
+endfunction()

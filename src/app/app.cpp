@@ -1,0 +1,147 @@
+#include "app/app.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/logo_toolbar.h"
+#include "core/indicator_progress_bar.h"
+#include "core/logging.h"
+#include "core/splash.h"
+#include "core/utilities.h"
+
+namespace corvexa {
+
+App::App(Splash* splash, AppTiming timing) : splash_(splash), timing_(timing) {
+  setWindowTitle(APP_TITLE);
+  setWindowIcon(QIcon(application_path("img/quellon.ico")));
+  setGeometry(MAIN_WINDOW_SIZE);
+  centre_on_screen();
+  create_shared_objects();
+  splash_->show_message("Creating Main Window Components");
+  create_components();
+  setContentsMargins(QMARGIN, QMARGIN, QMARGIN, QMARGIN);
+  QTimer::singleShot(timing_.splash_hide_ms, splash_, &QWidget::hide);
+}
+
+void App::centre_on_screen() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+// The shared objects of the subsystems are created here, each announced on the
+// splash first, in a fixed order: the connection manager, the discoverer and
+// latency measurement, the three communicators and the shared data
+// synchroniser, then the Ctrl+Q shortcut and window persistence, the
+// inventory client and the help engine. They join as their subsystems land.
+void App::create_shared_objects() {
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, &App::closeShortcut);
+}
+
+void App::create_components() {
+  logo_ = new LogoToolbar(this);
+  addToolBar(Qt::TopToolBarArea, logo_);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  splitter_ = new QSplitter(Qt::Horizontal, central);
+  // The navigation pane and the tabbed main area take these places.
+  left_pane_ = new QWidget(splitter_);
+  left_pane_->setObjectName("left_navigation");
+  main_area_ = new QWidget(splitter_);
+  main_area_->setObjectName("main_area");
+  splitter_->addWidget(left_pane_);
+  splitter_->addWidget(main_area_);
+  splitter_->setCollapsible(0, false);
+  splitter_->setCollapsible(1, false);
+  splitter_->setStretchFactor(1, 5);
+
+  indicator2_ = new IndicatorProgressBar(central);
+  layout->addWidget(splitter_);
+  layout->addWidget(indicator2_);
+  setCentralWidget(central);
+}
+
+void App::start_inidicator(int auto_stop_sec) {
+  Q_EMIT indicate_working(auto_stop_sec);
+  indicator2_->start(auto_stop_sec);
+}
+
+void App::stop_inidicator() {
+  Q_EMIT indicate_stop();
+  indicator2_->stop();
+}
+
+QSize App::main_area_size() const { return main_area_->size(); }
+
+void App::collapseSplitter(bool left) {
+  splitter_state_ = splitter_->saveState();
+  splitter_->setSizes(left ? QList<int>{0, 1} : QList<int>{1, 0});
+}
+
+void App::restoreSplitter() { splitter_->restoreState(splitter_state_); }
+
+void App::show_fullscreen() {
+  if (isFullScreen()) {
+    setWindowState(last_state_);
+    if (windowState() != last_state_) showNormal();
+  } else {
+    last_state_ = windowState();
+    showFullScreen();
+  }
+}
+
+bool App::confirm_exit() {
+  if (!ask_exit_question(this, APP_TITLE, timing_.exit_question)) return false;
+  splash_->clear_messages();
+  splash_->show();
+  splash_->show_message("Closing application");
+  return true;
+}
+
+void App::closeShortcut() {
+  if (!confirm_exit()) return;
+  in_close_sequence_ = true;
+  close();
+}
+
+void App::closeEvent(QCloseEvent* event) {
+  if (!in_close_sequence_ && !confirm_exit()) {
+    event->ignore();
+    return;
+  }
+  closeApp();
+  event->accept();
+  // The splash is the last window left; once it goes, the process ends.
+  QTimer::singleShot(0, splash_, &QWidget::close);
+}
+
+// Stops the shared objects in order, each step announced on the splash:
+// running jobs, windows, the shared data synchroniser, the tunnels, the
+// latency measurement and the discovery. Steps join as their subsystems land.
+void App::closeApp() { qCInfo(LOG_APP) << "Closing application"; }
+
+void App::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F11) show_fullscreen();
+  event->accept();
+}
+
+void App::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_once_) return;
+  shown_once_ = true;
+  Q_EMIT first_shown();
+}
+
+}  // namespace corvexa
