@@ -4,78 +4,91 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <string>
 
 namespace corvexa {
 namespace {
 
-void append_string(QByteArray& out, const QString& text) {
-  out.append('"');
-  for (const QChar ch : text) {
-    const char16_t code = ch.unicode();
-    switch (code) {
-      case u'"': out.append("\\\""); break;
-      case u'\\': out.append("\\\\"); break;
-      case u'\n': out.append("\\n"); break;
-      case u'\r': out.append("\\r"); break;
-      case u'\t': out.append("\\t"); break;
-      case u'\b': out.append("\\b"); break;
-      case u'\f': out.append("\\f"); break;
-      default:
-        if (code < 0x20 || code > 0x7e) {
-          // UTF-16 code units, so characters beyond the BMP become surrogate pairs.
-          out.append(QStringLiteral("\\u%1").arg(int(code), 4, 16, QChar('0')).toLatin1());
-        } else {
-          out.append(char(code));
-        }
-    }
+// Output is built in a std::string: appending one character at a time to a
+// QByteArray checks for sharing on every call, which made writing a large
+// registry twice as slow.
+using Buffer = std::string;
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+void append_escaped(Buffer& out, char16_t code) {
+  switch (code) {
+    case u'"': out += "\\\""; return;
+    case u'\\': out += "\\\\"; return;
+    case u'\n': out += "\\n"; return;
+    case u'\r': out += "\\r"; return;
+    case u'\t': out += "\\t"; return;
+    case u'\b': out += "\\b"; return;
+    case u'\f': out += "\\f"; return;
+    default:
+      // UTF-16 code units, so characters beyond the BMP become surrogate pairs.
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += HEX_DIGITS[(code >> shift) & 0xF];
   }
-  out.append('"');
 }
 
-void append_number(QByteArray& out, double number) {
+void append_string(Buffer& out, QStringView text) {
+  out += '"';
+  for (const QChar ch : text) {
+    const char16_t code = ch.unicode();
+    if (code >= 0x20 && code < 0x7f && code != u'"' && code != u'\\') {
+      out += char(code);
+    } else {
+      append_escaped(out, code);
+    }
+  }
+  out += '"';
+}
+
+void append_number(Buffer& out, double number) {
   // Whole numbers that a double holds exactly are written without a fraction,
   // so ids, ports and sizes read back as integers.
   if (std::isfinite(number) && std::floor(number) == number &&
       std::fabs(number) < 9007199254740992.0) {
-    out.append(QByteArray::number(qint64(number)));
+    out += std::to_string(qint64(number));
   } else if (std::isfinite(number)) {
-    out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+    out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest).toStdString();
   } else {
-    out.append("null");  // JSON has no NaN or infinity
+    out += "null";  // JSON has no NaN or infinity
   }
 }
 
-void append_value(QByteArray& out, const QJsonValue& value);
+void append_value(Buffer& out, const QJsonValue& value);
 
-void append_array(QByteArray& out, const QJsonArray& array) {
-  out.append('[');
+void append_array(Buffer& out, const QJsonArray& array) {
+  out += '[';
   bool first = true;
   for (const QJsonValue& item : array) {
-    if (!first) out.append(", ");
+    if (!first) out += ", ";
     first = false;
     append_value(out, item);
   }
-  out.append(']');
+  out += ']';
 }
 
-void append_object(QByteArray& out, const QJsonObject& object) {
-  out.append('{');
+void append_object(Buffer& out, const QJsonObject& object) {
+  out += '{';
   bool first = true;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (!first) out.append(", ");
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+    if (!first) out += ", ";
     first = false;
     append_string(out, it.key());
-    out.append(": ");
+    out += ": ";
     append_value(out, it.value());
   }
-  out.append('}');
+  out += '}';
 }
 
-void append_value(QByteArray& out, const QJsonValue& value) {
+void append_value(Buffer& out, const QJsonValue& value) {
   switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: out.append("null"); break;
-    case QJsonValue::Bool: out.append(value.toBool() ? "true" : "false"); break;
+    case QJsonValue::Undefined: out += "null"; break;
+    case QJsonValue::Bool: out += value.toBool() ? "true" : "false"; break;
     case QJsonValue::Double: append_number(out, value.toDouble()); break;
     case QJsonValue::String: append_string(out, value.toString()); break;
     case QJsonValue::Array: append_array(out, value.toArray()); break;
@@ -101,9 +114,9 @@ QString describe_position(const QByteArray& text, int offset) {
 }  // namespace
 
 QByteArray to_settings_json(const QJsonValue& value) {
-  QByteArray out;
+  Buffer out;
   append_value(out, value);
-  return out;
+  return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 bool parse_json(const QByteArray& text, QJsonValue& out, QString& error) {

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QStyle>
 
+#include "core/resource_names.h"
 #include "core/stylable.h"
 #include "shell/theme.h"
 
@@ -80,6 +83,42 @@ TEST(Themes, EveryThemeHasTheSameIconFiles) {
     ASSERT_FALSE(files.isEmpty()) << theme.toStdString();
     if (reference.isEmpty()) reference = files;
     EXPECT_EQ(files, reference) << theme.toStdString();
+  }
+}
+
+TEST(Themes, EveryNamedIconExistsInEveryTheme) {
+  const char* names[] = {GROUP_ICON_NAME,
+                         GROUP_ICON_NAME_ADD,
+                         GROUP_ICON_DISCOVERY,
+                         DEVICE_ICON_NAME,
+                         DEVICE_ICON_NAME_OK,
+                         DEVICE_ICON_NAME_ERR,
+                         DEVICE_ICON_NAME_CON,
+                         DEVICE_ICON_NAME_ADD,
+                         STREAM_ICON_NAME,
+                         STREAM_ICON_NAME_RUNNING,
+                         STREAM_ICON_NAME_DOWN,
+                         STREAM_ICON_NAME_DISCOVERED,
+                         STREAM_ARCH_ICON_NAME,
+                         DAY_ARCH_ICON_NAME,
+                         LIVE_ICON,
+                         ARCHIVE_ICON,
+                         GRAFANA_ICON,
+                         SETTINGS_ICON,
+                         EVENTBUS_ICON,
+                         DASHBOARDS_ICON,
+                         TAMPERING_ICON,
+                         ALERT_DASHBOARD_ICON_SEARCH,
+                         IMAGE_TOOL_ICON,
+                         LAYOUTS_ICON,
+                         EXPERT_ICON};
+  for (const QString& theme : shell::get_themes()) {
+    qApp->setProperty(STYLE_PROPERTY, theme);
+    for (const char* name : names) {
+      const QString path = get_stylable_path(name);
+      EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+      EXPECT_FALSE(QIcon(path).pixmap(24, 24).isNull()) << path.toStdString();
+    }
   }
 }
 
