@@ -129,32 +129,30 @@ void DynamicTcpPortManager::close_listeners() {
   recycled_ports_.clear();
 }
 
-std::optional<int> DynamicTcpPortManager::take_recycled_port() {
-  while (!recycled_ports_.empty()) {
-    const int port = recycled_ports_.front();
-    recycled_ports_.pop_front();
+// Hands out the first port of `ports` that nobody listens on; ports found in
+// use are dropped with a warning (another program took them).
+std::optional<int> DynamicTcpPortManager::take_free_port(std::deque<int>& ports,
+                                                         const char* in_use_warning,
+                                                         const char* taken_note) {
+  while (!ports.empty()) {
+    const int port = ports.front();
+    ports.pop_front();
     if (is_port_in_use(port)) {
-      qCWarning(lc_ports) << "Port" << port << "is in use ! Recycling dont work";
+      qCWarning(lc_ports).noquote() << "Port" << port << in_use_warning;
       continue;
     }
-    qCDebug(lc_ports) << "Have recycled port" << port;
+    qCDebug(lc_ports).noquote() << taken_note << port;
     return port;
   }
   return std::nullopt;
 }
 
+std::optional<int> DynamicTcpPortManager::take_recycled_port() {
+  return take_free_port(recycled_ports_, "is in use ! Recycling dont work", "Have recycled port");
+}
+
 std::optional<int> DynamicTcpPortManager::take_base_port() {
-  while (!port_base_.empty()) {
-    const int port = port_base_.front();
-    port_base_.pop_front();
-    if (is_port_in_use(port)) {
-      qCWarning(lc_ports) << "Port" << port << "is in use ! Collision in base range";
-      continue;
-    }
-    qCDebug(lc_ports) << "Have base port" << port;
-    return port;
-  }
-  return std::nullopt;
+  return take_free_port(port_base_, "is in use ! Collision in base range", "Have base port");
 }
 
 // Claims the next block nobody holds. The probe only saves a bind attempt; the

@@ -102,6 +102,8 @@ private:
     int fd_;
   };
 
+  std::optional<int> take_free_port(std::deque<int>& ports, const char* in_use_warning,
+                                    const char* taken_note);
   std::optional<int> take_recycled_port();
   std::optional<int> take_base_port();
   void get_port_base();
