@@ -120,16 +120,22 @@ QByteArray to_settings_json(const QJsonValue& value) {
 }
 
 bool parse_json(const QByteArray& text, QJsonValue& out, QString& error) {
-  // QJsonDocument only takes objects and arrays at the top, which is all our
-  // files hold; wrapping keeps scalars readable too.
   QJsonParseError parse_error;
-  const QByteArray wrapped = "[" + text + "\n]";
-  const QJsonDocument document = QJsonDocument::fromJson(wrapped, &parse_error);
+  // Our files hold an object or an array, which QJsonDocument takes as they
+  // are; anything else is wrapped so that a scalar document is read too.
+  const QByteArray trimmed = text.trimmed();
+  const bool container = trimmed.startsWith('{') || trimmed.startsWith('[');
+  const QJsonDocument document =
+      QJsonDocument::fromJson(container ? text : "[" + text + "\n]", &parse_error);
   if (parse_error.error != QJsonParseError::NoError) {
-    const int offset = qMax(0, parse_error.offset - 1);
+    const int offset = qMax(0, parse_error.offset - (container ? 0 : 1));
     error =
         QStringLiteral("%1 at %2").arg(parse_error.errorString(), describe_position(text, offset));
     return false;
+  }
+  if (container) {
+    out = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    return true;
   }
   const QJsonArray array = document.array();
   if (array.size() != 1) {
