@@ -1,0 +1,75 @@
+#pragma once
+// Simulated devices for integration tests: brings N devices up with
+// scripts/devices into a private settings folder and takes them down again
+// when it goes out of scope, whatever the test's outcome.
+//
+// Every test that uses it runs under ctest with RESOURCE_LOCK device_testbed:
+// the devices' addresses (10.213.1.i) are the same for every run, so two test
+// beds may not share the console-side namespace at the same time.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace corvexa::test {
+
+struct SimulatedDevice {
+  int index = 0;
+  QString name;
+  QString ip;  // SSH on port 22 at this bridge address
+  QString serial;
+  QString netns;
+  QStringList pipelines;  // each served as rtsp://localhost:8554/<pipeline> on the device
+  QString logs_dir;
+};
+
+class DeviceTestbed {
+public:
+  // Brings `count` devices up; see ok() and error(). The settings folder is
+  // a fresh temporary one unless `settings_dir` names one.
+  explicit DeviceTestbed(int count, const QString& settings_dir = {});
+  ~DeviceTestbed();
+  DeviceTestbed(const DeviceTestbed&) = delete;
+  DeviceTestbed& operator=(const DeviceTestbed&) = delete;
+
+  bool ok() const { return ok_; }
+  // What scripts/devices printed when bringing the devices up failed.
+  QString error() const { return error_; }
+
+  const QList<SimulatedDevice>& devices() const { return devices_; }
+  const SimulatedDevice& device(int index) const { return devices_.at(index - 1); }
+
+  QString settings_dir() const { return settings_dir_; }
+  QString known_hosts() const { return settings_dir_ + "/known_hosts"; }
+  // Private key of a role ("viewer", "operator", "admin"); `.pub` beside it.
+  QString key(const QString& role) const { return settings_dir_ + "/keys/" + role + ".id"; }
+  // The device account a role logs in as.
+  static QString account(const QString& role);
+  QString bridge_address() const { return bridge_address_; }
+  QString bridge() const { return bridge_; }
+
+  // scripts/devices fault <index> <arguments...>; output gets what it printed.
+  bool fault(int index, const QStringList& arguments, QString* output = nullptr) const;
+  // Runs a command inside a device's namespace and returns its exit status.
+  int exec(int index, const QStringList& command, QString* output = nullptr) const;
+
+  static QString source_dir();
+  static QString build_dir();
+
+private:
+  // Runs scripts/devices; output gets everything it printed, standard_output
+  // only what went there (the JSON summary of up).
+  bool devices_script(const QStringList& arguments, int timeout_ms, QString* output,
+                      QString* standard_output = nullptr) const;
+
+  QTemporaryDir temporary_;
+  QString settings_dir_;
+  QString bridge_address_;
+  QString bridge_;
+  QList<SimulatedDevice> devices_;
+  bool ok_ = false;
+  QString error_;
+};
+
+}  // namespace corvexa::test
