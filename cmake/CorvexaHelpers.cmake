@@ -90,14 +90,15 @@ function(corvexa_add_executable)
 endfunction()
 
 # corvexa_add_test(NAME <name> LABELS unit|gui|integration [RESOURCE_LOCK <name>]
-#                  DEPENDS ... SOURCES ...)
+#                  [USES_DEVSIM] DEPENDS ... SOURCES ...)
 # One test executable per area. Each discovered test case runs in its own
 # process with a fresh HOME and TMPDIR (see tests/support/test_main.cpp) and
 # the offscreen Qt platform; the timeout follows the label. Tests that need a
 # machine-wide resource (fixed local ports) name it in RESOURCE_LOCK so ctest
-# never runs two of them at once.
+# never runs two of them at once. USES_DEVSIM makes building the test build
+# the device simulator and its RTSP server, which the test runs.
 function(corvexa_add_test)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;LABELS;RESOURCE_LOCK" "DEPENDS;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "USES_DEVSIM" "NAME;LABELS;RESOURCE_LOCK" "DEPENDS;SOURCES")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "corvexa_add_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -111,6 +112,9 @@ function(corvexa_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE corvexa_test_support ${ARG_DEPENDS})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   _corvexa_common_target_settings(${ARG_NAME})
+  if(ARG_USES_DEVSIM)
+    add_dependencies(${ARG_NAME} devsim devsim_rtsp)
+  endif()
   set(lock_property)
   if(ARG_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})

@@ -5,10 +5,18 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "api/api_admin_async_comunicator.h"
+#include "api/api_async_comunicator.h"
+#include "api/api_oper_async_comunicator.h"
+#include "api/connection_lookup.h"
 #include "app/logo_toolbar.h"
+#include "conn/device_discoverer.h"
+#include "conn/device_measurements.h"
+#include "conn/secured_connection_manager.h"
 #include "core/indicator_progress_bar.h"
 #include "core/logging.h"
 #include "core/splash.h"
@@ -42,8 +50,47 @@ void App::centre_on_screen() {
 // synchroniser, then the Ctrl+Q shortcut and window persistence, the
 // inventory client and the help engine. They join as their subsystems land.
 void App::create_shared_objects() {
+  splash_->show_message("Creating Secured Connection Manager");
+  cman_ = new conn::SecuredConnectionManager({}, this);
+  create_discovery_and_latency();
+  create_communicators();
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quit, &QShortcut::activated, this, &App::closeShortcut);
+}
+
+// The discoverer starts one 15-second search at once; the latency measurement
+// follows the discoverer, the connections and the registry.
+void App::create_discovery_and_latency() {
+  splash_->show_message("Creating Device Discoverer");
+  disco_man_ = new conn::DeviceDiscoverer(QThreadPool::globalInstance(), {}, this);
+  disco_man_->start_discovery();
+
+  splash_->show_message("Creating Device Measurements");
+  conn::DeviceMeasurements::Options options;
+  options.connection_ip = [this](const QString& id) -> QString {
+    const auto connection = cman_->get_connection(id);
+    return connection ? connection->ip.value_or(QString()) : QString();
+  };
+  mman_ = new conn::DeviceMeasurements(std::move(options), disco_man_, this);
+  connect(cman_, &conn::SecuredConnectionManager::connection_status_changed, mman_,
+          [this](const QString& id) { mman_->on_connection_status_changed(id); });
+  connect(this, &App::database_changed, mman_, [this] { mman_->on_database_changed(); });
+}
+
+// The guest, operator and administrator communicators, each with its own pool,
+// none with a status or log sink of its own; their jobs drive the busy bar.
+void App::create_communicators() {
+  splash_->show_message("Creating Api Async Communicators");
+  auto hooks = [this] {
+    api::ComunicatorHooks hooks;
+    hooks.get_connection = api::lookup_in(*cman_);
+    hooks.start_inidicator = [this] { start_inidicator(); };
+    hooks.stop_inidicator = [this] { stop_inidicator(); };
+    return hooks;
+  };
+  api_ = new api::ApiAsyncComunicator(hooks(), this);
+  api_oper_ = new api::ApiOperAsyncComunicator(hooks(), this);
+  api_admin_ = new api::ApiAdminAsyncComunicator(hooks(), this);
 }
 
 void App::create_components() {
@@ -116,6 +163,15 @@ void App::closeShortcut() {
   close();
 }
 
+void App::close_without_question() {
+  if (in_close_sequence_) return;
+  splash_->clear_messages();
+  splash_->show();
+  splash_->show_message("Closing application");
+  in_close_sequence_ = true;
+  close();
+}
+
 void App::closeEvent(QCloseEvent* event) {
   if (!in_close_sequence_ && !confirm_exit()) {
     event->ignore();
@@ -130,7 +186,15 @@ void App::closeEvent(QCloseEvent* event) {
 // Stops the shared objects in order, each step announced on the splash:
 // running jobs, windows, the shared data synchroniser, the tunnels, the
 // latency measurement and the discovery. Steps join as their subsystems land.
-void App::closeApp() { qCInfo(LOG_APP) << "Closing application"; }
+void App::closeApp() {
+  qCInfo(LOG_APP) << "Closing application";
+  splash_->show_message("Disconnecting all opened connections");
+  cman_->close_all(false);
+  splash_->show_message("Stopping latency measurements");
+  mman_->close_all();
+  splash_->show_message("Stopping device discovery");
+  disco_man_->close_all();
+}
 
 void App::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F11) show_fullscreen();

@@ -13,6 +13,17 @@ class QSplitter;
 
 namespace corvexa {
 
+namespace conn {
+class DeviceDiscoverer;
+class DeviceMeasurements;
+class SecuredConnectionManager;
+}  // namespace conn
+namespace api {
+class ApiAsyncComunicator;
+class ApiOperAsyncComunicator;
+class ApiAdminAsyncComunicator;
+}  // namespace api
+
 class IndicatorProgressBar;
 class LogoToolbar;
 class Splash;
@@ -39,7 +50,15 @@ public:
   void restoreSplitter();
   void show_fullscreen();
   void closeShortcut();
+  // Runs the close sequence without the exit question (termination signals).
+  void close_without_question();
 
+  conn::SecuredConnectionManager* get_connection_manager() const { return cman_; }
+  conn::DeviceDiscoverer* get_device_discoverer() const { return disco_man_; }
+  conn::DeviceMeasurements* get_device_measurements() const { return mman_; }
+  api::ApiAsyncComunicator* get_api() const { return api_; }
+  api::ApiOperAsyncComunicator* get_api_oper() const { return api_oper_; }
+  api::ApiAdminAsyncComunicator* get_api_admin() const { return api_admin_; }
   IndicatorProgressBar* busy_bar() const { return indicator2_; }
   LogoToolbar* logo_toolbar() const { return logo_; }
   bool in_close_sequence() const { return in_close_sequence_; }
@@ -62,6 +81,8 @@ protected:
 
 private:
   void create_shared_objects();
+  void create_discovery_and_latency();
+  void create_communicators();
   void create_components();
   void centre_on_screen();
   bool confirm_exit();
@@ -69,6 +90,12 @@ private:
 
   Splash* splash_;
   AppTiming timing_;
+  conn::SecuredConnectionManager* cman_ = nullptr;
+  conn::DeviceDiscoverer* disco_man_ = nullptr;
+  conn::DeviceMeasurements* mman_ = nullptr;
+  api::ApiAsyncComunicator* api_ = nullptr;
+  api::ApiOperAsyncComunicator* api_oper_ = nullptr;
+  api::ApiAdminAsyncComunicator* api_admin_ = nullptr;
   LogoToolbar* logo_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QWidget* left_pane_ = nullptr;

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/termination_signals.h"
+#include "conn/secured_connection_manager.h"
 #include "core/fault_dumps.h"
 #include "core/fonts.h"
 #include "core/logging.h"
@@ -101,14 +103,15 @@ Splash* create_splash() {
 }
 
 void watch_startup(App& window, const Options& options) {
-  QObject::connect(&window, &App::first_shown, &window, [options] {
+  QObject::connect(&window, &App::first_shown, &window, [options, &window] {
     if (options.report_startup) {
       std::fprintf(stdout, "main window shown at monotonic %lld ns\n",
                    static_cast<long long>(monotonic_ns()));
       std::fflush(stdout);
     }
     if (options.quit_after_ms >= 0)
-      QTimer::singleShot(options.quit_after_ms, qApp, [] { QCoreApplication::exit(0); });
+      QTimer::singleShot(options.quit_after_ms, &window,
+                         [&window] { window.close_without_question(); });
   });
 }
 
@@ -139,7 +142,15 @@ int run_console(int argc, char** argv) {
   splash->show_message("Creating main app");
   App window(splash);
   watch_startup(window, options);
+  TerminationSignals termination;
+  QObject::connect(&termination, &TerminationSignals::termination_requested, &window,
+                   [&window](int number) {
+                     qCInfo(LOG_APP) << "Closing on signal" << number;
+                     window.close_without_question();
+                   });
   window.showNormal();
+  splash->show_message("Starting secured connection manager");
+  window.get_connection_manager()->defered_start();
   // Keeps the steps readable without a window manager to honour stays-on-top.
   splash->raise();
 

@@ -53,6 +53,11 @@ void ApiServer::install_errors() {
 }
 
 int ApiServer::start(const QString& bind, int port) {
+  // A device keeps connections open as a real web server does; without
+  // TCP_NODELAY the body of an answer on a reused connection waits for the
+  // client's delayed ACK (about 40 ms).
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(1000);
   const std::string host = bind.toStdString();
   int bound = port;
   if (port == 0) {

@@ -1,0 +1,113 @@
+#pragma once
+// One MQTT client connection to one device's event bus: it subscribes to a
+// list of topic filters and hands each message's topic and decoded payload to
+// its owner as Qt signals, queued to the owner's event loop.
+//
+// What it needs is passed in: the owner (a window, the alerts store) reads the
+// device's local MQTT port from the connection record (`local_mqtt_port`) and
+// gives it to connect(), or gives a port source at construction and calls
+// connect(topics). The listener never looks the main window or the connection
+// manager up, so it can be built and tested on its own.
+//
+// Threads: create, connect(), disconnect() and destroy on one thread, the
+// owner's (normally the event-loop thread); the Paho client, the topic list
+// and the connected flag belong to that thread. Paho's network and callback
+// threads run the handlers, which decode payloads and post each notification
+// to this object's thread, where it is emitted: receivers get them one queue
+// hop later, as with a queued signal. The handlers reach the listener only
+// through a Session whose owner pointer disconnect() and the destructor clear
+// under the session's mutex, and each posted notification checks that its
+// session is still the current one, so nothing of a connection that was
+// given up arrives after disconnect() returned.
+//
+// The member functions connect() and disconnect() hide QObject's of the same
+// names inside this class; connect signals to a listener with QObject::connect.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mqtt {
+class async_client;
+}
+
+namespace corvexa::conn {
+
+// The one topic of a pipeline's frame-rate metric (used by the live windows).
+QStringList eventbus_pipeline_fps_topics(const QString& pipeline);
+
+class EventbusListener : public QObject {
+  Q_OBJECT
+
+public:
+  // The device's local MQTT port, or none while its tunnel is down.
+  using MqttPortSource = std::function<std::optional<int>()>;
+
+  static constexpr int KEEP_ALIVE_S = 60;
+  // How long connect() waits for the broker's first answer before it hands
+  // the outcome to the handlers: long enough for a local refusal or a local
+  // tunnel's acknowledgement, short enough not to freeze the window.
+  static constexpr std::chrono::milliseconds CONNECT_WAIT{1500};
+  static constexpr std::chrono::milliseconds DISCONNECT_WAIT{1000};
+
+  // my_id is passed back with every notification; a null QString stands for
+  // "none". emit_only_topics: report topics only, never decode payloads.
+  explicit EventbusListener(bool emit_only_topics = false, QString my_id = {},
+                            MqttPortSource port_source = {}, QObject* parent = nullptr);
+  ~EventbusListener() override;
+
+  EventbusListener(const EventbusListener&) = delete;
+  EventbusListener& operator=(const EventbusListener&) = delete;
+
+  // Starts a connection with a new client (clean session, no client id of its
+  // own, keep-alive 60 s) and the given topic filters. true: started (the
+  // connected signal follows the broker's acknowledgement); false: starting
+  // failed or the broker could not be reached (logged); none: a connection is
+  // already up or starting, and it keeps its topics.
+  std::optional<bool> connect(int mqtt_port, const QStringList& topics,
+                              const QString& host = QStringLiteral("localhost"));
+  // The same with the port from the port source given at construction; false
+  // when there is no source or it yields none.
+  std::optional<bool> connect(const QStringList& topics);
+
+  // Sends the MQTT disconnect and forgets the client; disconnected follows
+  // (queued) when a connection had been started. Failures are logged.
+  void disconnect();
+
+  bool is_connected() const;
+  bool emit_only_topics() const { return emit_only_topics_; }
+  const QString& my_id() const { return my_id_; }
+  // The topic filters of the current connection (empty without one).
+  QStringList topics() const;
+
+Q_SIGNALS:
+  // Not in topics-only mode, after topic_received, for payloads that decode
+  // as a JSON object.
+  void msg_received(QString my_id, QString topic, QJsonObject payload);
+  void topic_received(QString my_id, QString topic);
+  // The broker accepted the connection and the subscriptions were sent.
+  void connected(QString my_id);
+  // A started connection ended: broker gone, tunnel closed, refused or
+  // disconnect(). Once per connection.
+  void disconnected(QString my_id);
+
+private:
+  struct Session;
+
+  void drop_client();
+  void release_finished_client();
+
+  const bool emit_only_topics_;
+  const QString my_id_;
+  const MqttPortSource port_source_;
+  std::shared_ptr<Session> session_;
+  std::unique_ptr<mqtt::async_client> client_;
+  std::unique_ptr<mqtt::async_client> finished_client_;  // see drop_client()
+};
+
+}  // namespace corvexa::conn
