@@ -67,8 +67,8 @@ public:
   // "Users change key".
   void users_change_key(Callback<UserResult> callback, const QJsonObject& device,
                         const QString& user, const QString& role, const QString& access_key);
-  UserResult _users_change_key(const QJsonObject& device, const QString& user,
-                               const QString& role, const QString& access_key);
+  UserResult _users_change_key(const QJsonObject& device, const QString& user, const QString& role,
+                               const QString& access_key);
 
   // Cameras and network.
 
@@ -115,9 +115,8 @@ public:
 
 private:
   // The document of a 200 answer; none (after reporting it) for another status.
-  std::optional<QJsonObject> accepted_document(const QJsonObject& device,
-                                               const QByteArray& method, const QString& path,
-                                               const ApiResponse& response);
+  std::optional<QJsonObject> accepted_document(const QJsonObject& device, const QByteArray& method,
+                                               const QString& path, const ApiResponse& response);
   UserResult user_result(const QJsonObject& device, const QByteArray& method, const QString& path,
                          const ApiResponse& response, const QString& user);
   // A document's `_items` when its `_status` is "OK", else the document; a refusal's body.

@@ -12,7 +12,8 @@
 // not connected, the job fails and the callback is not called, except for the
 // time-series, segment-listing and pipeline-status operations: they give
 // their empty result, so the timeline and status displays simply stay empty,
-// and they fold every other failure into that empty result too.
+// and they log every other failure and answer empty too ("api error" for the
+// pipeline status).
 //
 // Threads: as GenericAsyncComunicator.
 
@@ -57,8 +58,8 @@ public:
   std::optional<RecordItems> _list_pipelines(const QJsonObject& device);
   // "List streams" / "List pipeline media": media segments; from and to are
   // passed as the caller wrote them.
-  void list_streams(ItemsCallback result_callback, const QJsonObject& device,
-                    const QString& stream, const QString& from, const QString& to);
+  void list_streams(ItemsCallback result_callback, const QJsonObject& device, const QString& stream,
+                    const QString& from, const QString& to);
   std::optional<RecordItems> _list_streams(const QJsonObject& device, const QString& stream,
                                            const QString& from, const QString& to);
   void list_pipeline_media(ItemsCallback result_callback, const QJsonObject& device,
@@ -71,16 +72,13 @@ public:
   void list_streams_segments(SegmentsCallback result_callback, const QJsonObject& device,
                              const QString& stream, const QDateTime& from, const QDateTime& to);
   std::optional<SegmentsResult> _list_streams_segments(const QJsonObject& device,
-                                                       const QString& stream,
-                                                       const QDateTime& from,
+                                                       const QString& stream, const QDateTime& from,
                                                        const QDateTime& to);
   void list_pipeline_segments(SegmentsCallback result_callback, const QJsonObject& device,
-                              const QString& pipeline, const QDateTime& from,
-                              const QDateTime& to);
+                              const QString& pipeline, const QDateTime& from, const QDateTime& to);
   std::optional<SegmentsResult> _list_pipeline_segments(const QJsonObject& device,
                                                         const QString& pipeline,
-                                                        const QDateTime& from,
-                                                        const QDateTime& to);
+                                                        const QDateTime& from, const QDateTime& to);
   // "Get pipeline status": the pipeline's status text, "status not retrieved"
   // when the device does not list it or is not connected, "api error" when
   // the device refused.
@@ -111,8 +109,7 @@ public:
                                qint64 from, qint64 to, qint64 selected,
                                const std::optional<QueryFilter>& filter);
   MetricsResult _vm_query_range_filtered(const QJsonObject& device, qint64 from, qint64 to,
-                                         qint64 selected,
-                                         const std::optional<QueryFilter>& filter);
+                                         qint64 selected, const std::optional<QueryFilter>& filter);
   // "Export raw point data precise filtered": the export text unchanged.
   void vm_export_raw(Callback<RawExportResult> result_callback, const QJsonObject& device,
                      qint64 from, qint64 to, const std::optional<QueryFilter>& filter);
@@ -124,8 +121,8 @@ public:
   void get_ai_logfiles(ItemsCallback result_callback, const QJsonObject& device);
   std::optional<RecordItems> _get_ai_logfiles(const QJsonObject& device);
   // "Get ai logfile": the file's (last) lines as a JSON array.
-  void get_ai_logfile(ItemsCallback result_callback, const QJsonObject& device,
-                      const QString& path, std::optional<int> last_lines = std::nullopt);
+  void get_ai_logfile(ItemsCallback result_callback, const QJsonObject& device, const QString& path,
+                      std::optional<int> last_lines = std::nullopt);
   std::optional<RecordItems> _get_ai_logfile(const QJsonObject& device, const QString& path,
                                              std::optional<int> last_lines = std::nullopt);
 
@@ -165,8 +162,7 @@ public:
   // means. The background gets a fresh name with the file name's extension.
   void tampering_add_background(Callback<int> result_callback, const QJsonObject& device,
                                 const QString& storage, const QString& camera,
-                                const QByteArray& image_data, const QString& file_name,
-                                int hours);
+                                const QByteArray& image_data, const QString& file_name, int hours);
   // The image given as a file is rewound and read whole here, on the caller's
   // thread, so the job never touches the caller's device.
   void tampering_add_background(Callback<int> result_callback, const QJsonObject& device,
@@ -180,8 +176,7 @@ public:
                                    const QJsonObject& device, const QString& storage,
                                    const QString& camera, const QString& background);
   std::optional<QString> _tampering_delete_background(const QJsonObject& device,
-                                                      const QString& storage,
-                                                      const QString& camera,
+                                                      const QString& storage, const QString& camera,
                                                       const QString& background);
 
   // "image/png", "image/jpeg" or "text/plain" by the file name's ending.
@@ -200,8 +195,8 @@ private:
                                               const QString& name, const QDateTime& from,
                                               const QDateTime& to);
   // The export answer's body, or none after reporting a refusal.
-  std::optional<QByteArray> export_body(const AuthenticatedConn& conn, const QJsonObject& device,
-                                        qint64 from, qint64 to, const QueryFilter& filter);
+  std::optional<QByteArray> export_body(const AuthenticatedConn& conn, qint64 from, qint64 to,
+                                        const QueryFilter& filter);
 };
 
 }  // namespace corvexa::api

@@ -198,9 +198,9 @@ void ApiOperAsyncComunicator::upload_and_operate(const AuthenticatedConn& conn,
         file.method, conf_url(file.path), "config_file", file.bytes, file.name, file.content_type);
     result.upload_statuses.insert(file.path, int(response.status));
     if (response.status != 200) {
-      qCWarning(LOG_API).noquote() << QStringLiteral("Problem with upload of %1, %2, %3")
-                                          .arg(file.path, status_text(response),
-                                               QString::fromUtf8(response.body));
+      qCWarning(LOG_API).noquote()
+          << QStringLiteral("Problem with upload of %1, %2, %3")
+                 .arg(file.path, status_text(response), QString::fromUtf8(response.body));
       return;
     }
   }
@@ -221,9 +221,9 @@ void ApiOperAsyncComunicator::upload_and_operate(const AuthenticatedConn& conn,
     }
     result.service_results.insert(service, action_result);
     if (action_result.status != QStringLiteral("OK")) {
-      qCWarning(LOG_API).noquote() << QStringLiteral("Problem with %1 %2 = %3")
-                                          .arg(service, action,
-                                               action_result.status.value_or(QStringLiteral("none")));
+      qCWarning(LOG_API).noquote()
+          << QStringLiteral("Problem with %1 %2 = %3")
+                 .arg(service, action, action_result.status.value_or(QStringLiteral("none")));
       return;
     }
   }
@@ -279,9 +279,9 @@ BatchUploadWithDeleteResult ApiOperAsyncComunicator::_conf_upload_batch_with_del
     }
     upload_and_operate(*conn, device, files_to_upload, services_to_operate, uploads);
   } catch (const std::exception&) {
-    qCCritical(LOG_API).noquote()
-        << JobError::from_current_exception(QStringLiteral("Processing batch upload with delete"))
-               .trace;
+    qCCritical(LOG_API).noquote() << JobError::from_current_exception(
+                                         QStringLiteral("Processing batch upload with delete"))
+                                         .trace;
     uploads.all_succeeded = false;
   }
   result.all_succeeded = uploads.all_succeeded;
@@ -342,8 +342,7 @@ ServiceActionResult ApiOperAsyncComunicator::_service_action(const QJsonObject& 
 
 std::optional<QJsonValue> ApiOperAsyncComunicator::poll_output(const AuthenticatedConn& conn,
                                                                const QJsonObject& device,
-                                                               const QString& request_id,
-                                                               int tries,
+                                                               const QString& request_id, int tries,
                                                                QByteArray& refusal_body) {
   const auto pause = output_polling().pause;
   const QString path = QStringLiteral("/api/services/output/") + request_id;
@@ -355,15 +354,15 @@ std::optional<QJsonValue> ApiOperAsyncComunicator::poll_output(const Authenticat
       return std::nullopt;
     }
     const QJsonObject document = document_of(response, device, QStringLiteral("GET ") + path);
-    if (status_of(document) == QStringLiteral("OK")) return document.value(QStringLiteral("_items"));
+    if (status_of(document) == QStringLiteral("OK"))
+      return document.value(QStringLiteral("_items"));
     QThread::msleep(static_cast<unsigned long>(pause.count()));
   }
   return QJsonValue(OUTPUT_TIMEOUT_TEXT);
 }
 
 void ApiOperAsyncComunicator::service_output(Callback<std::optional<QJsonValue>> callback,
-                                             const QJsonObject& device,
-                                             const QString& request_id) {
+                                             const QJsonObject& device, const QString& request_id) {
   communicate(QStringLiteral("Getting service request output"),
               &ApiOperAsyncComunicator::_service_output, std::move(callback), this, device,
               request_id);
@@ -415,14 +414,12 @@ void ApiOperAsyncComunicator::camera_streams(Callback<QJsonObject> callback,
 }
 
 QJsonObject ApiOperAsyncComunicator::_camera_streams(const QJsonObject& device, const QString& ip,
-                                                     const QString& user,
-                                                     const QString& password) {
+                                                     const QString& user, const QString& password) {
   const QString path = QStringLiteral("/api/cams/") + ip;
   // As fields the values are percent-encoded (a password may hold "&" or "#"), and the record's
   // key order puts passwd before user.
-  const ApiResponse response =
-      getOperCon(device)->get_request(path, {{QStringLiteral("passwd"), password},
-                                             {QStringLiteral("user"), user}});
+  const ApiResponse response = getOperCon(device)->get_request(
+      path, {{QStringLiteral("passwd"), password}, {QStringLiteral("user"), user}});
   if (response.status != 200) {
     format_err_response(response);
     const QJsonObject body = QJsonDocument::fromJson(response.body).object();

@@ -58,8 +58,8 @@ ServiceStatus service_status(GenericAsyncComunicator& comunicator, int api_port,
         first_out_line(comunicator, *conn, device, base + QStringLiteral("is-enabled"));
     return status;
   } catch (const std::exception& error) {
-    qCWarning(LOG_API).noquote() << QStringLiteral("Status of service %1: %2")
-                                        .arg(service, QString::fromUtf8(error.what()));
+    qCWarning(LOG_API).noquote()
+        << QStringLiteral("Status of service %1: %2").arg(service, QString::fromUtf8(error.what()));
     return {QStringLiteral("api error"), QString()};
   }
 }

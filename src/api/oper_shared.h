@@ -98,7 +98,8 @@ struct OutputPolling {
   int action_tries = 20;  // service_action_with_output
 };
 
-inline const QString OUTPUT_TIMEOUT_TEXT = QStringLiteral("Timeout reading requested action output");
+inline const QString OUTPUT_TIMEOUT_TEXT =
+    QStringLiteral("Timeout reading requested action output");
 
 namespace oper_detail {
 

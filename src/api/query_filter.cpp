@@ -94,7 +94,8 @@ QStringList QueryFilter::selectors() const {
 
 QStringList QueryFilter::match_filter() const {
   QStringList list;
-  for (const QString& selector_text : selectors()) list << QStringLiteral("match[]=") + selector_text;
+  for (const QString& selector_text : selectors())
+    list << QStringLiteral("match[]=") + selector_text;
   return list;
 }
 

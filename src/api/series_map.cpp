@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 
 #include "api/authenticated_conn.h"
@@ -43,9 +44,8 @@ qint64 range_query_step(qint64 from, qint64 to) {
   const qint64 divisor = SAMPLES_PER_RANGE * STEP_MULTIPLE;
   qint64 multiples = span / divisor;
   const qint64 twice_remainder = 2 * (span % divisor);
-  if (twice_remainder > divisor || (twice_remainder == divisor && multiples % 2 != 0))
-    ++multiples;
-  return multiples * STEP_MULTIPLE;
+  if (twice_remainder > divisor || (twice_remainder == divisor && multiples % 2 != 0)) ++multiples;
+  return std::max<qint64>(multiples, 1) * STEP_MULTIPLE;
 }
 
 SeriesMap parse_export(const QByteArray& body) {
@@ -67,19 +67,20 @@ SeriesMap parse_export(const QByteArray& body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-      throw BadAnswerError(line_error(
-          line_number, QStringLiteral("not a JSON object (%1 at byte %2)")
-                           .arg(error.error == QJsonParseError::NoError ? QStringLiteral("no object")
-                                                                         : error.errorString())
-                           .arg(error.offset)));
+      throw BadAnswerError(
+          line_error(line_number,
+                     QStringLiteral("not a JSON object (%1 at byte %2)")
+                         .arg(error.error == QJsonParseError::NoError ? QStringLiteral("no object")
+                                                                      : error.errorString())
+                         .arg(error.offset)));
     const QJsonObject object = document.object();
     const QJsonObject labels = object.value(metric_key).toObject();
     const QJsonArray values = object.value(values_key).toArray();
     const QJsonArray timestamps = object.value(timestamps_key).toArray();
     if (values.size() != timestamps.size())
-      throw BadAnswerError(line_error(line_number, QStringLiteral("%1 values for %2 timestamps")
-                                                       .arg(values.size())
-                                                       .arg(timestamps.size())));
+      throw BadAnswerError(line_error(
+          line_number,
+          QStringLiteral("%1 values for %2 timestamps").arg(values.size()).arg(timestamps.size())));
     const qint64 correction_ms =
         qint64(start_time_correction(labels.value(name_key).toString())) * 1000;
     Series series{labels, {}};
@@ -100,7 +101,8 @@ SeriesMap parse_query_range(const QByteArray& body, qint64 step) {
     throw BadAnswerError(QStringLiteral("Range query answer is not JSON (%1 at byte %2)")
                              .arg(error.errorString())
                              .arg(error.offset));
-  const QJsonValue result = document.object().value(QStringLiteral("data"))[QStringLiteral("result")];
+  const QJsonValue result =
+      document.object().value(QStringLiteral("data"))[QStringLiteral("result")];
   if (!result.isArray())
     throw BadAnswerError(QStringLiteral("Range query answer without data.result"));
   SeriesMap map;

@@ -52,7 +52,8 @@ const QHash<QString, int>& METRICS_START_TIMES_CORRECTIONS();
 int start_time_correction(const QString& metric);
 
 // The step of a range query over [from, to] (seconds): the range split into
-// 128 samples, rounded to a multiple of 5 s, halves to the even multiple.
+// 128 samples, rounded to a multiple of 5 s, halves to the even multiple; at
+// least 5 s, since the store refuses a zero step (ranges under 320 s).
 qint64 range_query_step(qint64 from, qint64 to);
 
 // An export answer (one JSON object per line: metric, values, timestamps in

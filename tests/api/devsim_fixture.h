@@ -1,0 +1,103 @@
+#pragma once
+// A simulated device for the API tests: devsim on free loopback ports over a
+// freshly seeded root, with its faults file and request log; a stand-in API
+// in front of it that answers chosen paths itself (for answers the device
+// cannot be made to give, such as one request of a pair refused); and the
+// communicator hooks that record what the main window would see.
+
+#include <httplib.h>
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "api/generic_async_comunicator.h"
+
+namespace corvexa::api::test {
+
+class Device {
+public:
+  Device();
+  ~Device();
+
+  const ConnectionPorts& ports() const { return ports_; }
+  QString root() const { return root_.filePath("device"); }
+  void set_faults(const QByteArray& json);
+
+  // The request log so far: one object per request, in order. Waits (up to
+  // 5 s) until it holds at least `at_least` lines, since a line is written
+  // just after its answer went out.
+  QList<QJsonObject> requests(int at_least = 0) const;
+
+private:
+  QTemporaryDir root_;
+  QString faults_;
+  QString request_log_;
+  QProcess process_;
+  ConnectionPorts ports_;
+};
+
+// Forwards GET requests to one of the device's APIs, except the paths given a
+// canned answer.
+class StandIn {
+public:
+  struct Answer {
+    int status;
+    QByteArray content_type;
+    QByteArray body;
+  };
+  explicit StandIn(int device_port);
+  ~StandIn();
+
+  void answer(const QString& path, const Answer& answer);
+  int port() const { return port_; }
+  // A record that sends every API of the console to this stand-in.
+  QJsonObject record() const;
+
+private:
+  httplib::Server server_;
+  std::mutex mutex_;
+  QHash<QString, Answer> canned_;  // guarded by mutex_
+  int device_port_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+QJsonObject device_record(const QString& id);
+
+// What the main window would see of the jobs.
+struct Seen {
+  int starts = 0;
+  int stops = 0;
+  QStringList texts;
+};
+
+// Hooks for a communicator: device "dev1" is connected on `ports`.
+ComunicatorHooks hooks_for(const ConnectionPorts& ports, Seen& seen);
+
+// Runs the event loop until `stops` jobs have finished (at most 20 s).
+void wait_for_stops(Seen& seen, int stops);
+
+// Starts one operation through `start` (which gets the result callback) and
+// waits until its job finished; the result if the callback was called.
+template <class T, class Start>
+std::optional<T> await_result(Seen& seen, Start&& start) {
+  std::optional<T> result;
+  const int before = seen.stops;
+  start([&result](const T& value) { result = value; });
+  wait_for_stops(seen, before + 1);
+  return result;
+}
+
+// "<api> <METHOD> <path>" of every request, in order.
+QStringList request_lines(const QList<QJsonObject>& requests);
+
+}  // namespace corvexa::api::test
