@@ -34,6 +34,20 @@ bool has_content_type(const Headers& headers) {
   return false;
 }
 
+// A request carrying `payload`, sent as JSON unless the headers name its type.
+http::Request request_with_body(const QByteArray& method, const QString& url,
+                                const QByteArray& payload, const Headers& headers) {
+  http::Request request;
+  request.method = method;
+  request.url = url;
+  request.headers = headers;
+  request.body = payload;
+  if (!payload.isEmpty() && !has_content_type(headers)) {
+    request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
+  }
+  return request;
+}
+
 QByteArray loggable(const QByteArray& payload) {
   if (payload.size() <= LOGGED_PAYLOAD_BYTES) return payload;
   return payload.left(LOGGED_PAYLOAD_BYTES) + "... (" + QByteArray::number(payload.size()) +
@@ -105,28 +119,12 @@ ApiResponse AuthenticatedConn::post_request(const QString& path, const QByteArra
   qCDebug(LOG_API).noquote() << QStringLiteral("path:%1 payload:%2")
                                     .arg(http::mask_secrets(path),
                                          QString::fromUtf8(loggable(payload)));
-  http::Request request;
-  request.method = "POST";
-  request.url = url(path);
-  request.headers = headers;
-  request.body = payload;
-  if (!payload.isEmpty() && !has_content_type(headers)) {
-    request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
-  }
-  return send(std::move(request));
+  return send(request_with_body("POST", url(path), payload, headers));
 }
 
 ApiResponse AuthenticatedConn::put_request(const QString& path, const QByteArray& payload,
                                            const Headers& headers) const {
-  http::Request request;
-  request.method = "PUT";
-  request.url = url(path);
-  request.headers = headers;
-  request.body = payload;
-  if (!payload.isEmpty() && !has_content_type(headers)) {
-    request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
-  }
-  return send(std::move(request));
+  return send(request_with_body("PUT", url(path), payload, headers));
 }
 
 ApiResponse AuthenticatedConn::delete_request(const QString& path, const Headers& headers) const {

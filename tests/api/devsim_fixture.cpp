@@ -1,6 +1,9 @@
 #include "devsim_fixture.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -12,16 +15,58 @@
 
 namespace corvexa::api::test {
 
-Device::Device() {
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+VictoriaMetrics::VictoriaMetrics() : port_(free_port()) {
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.start("/usr/bin/victoria-metrics",
+                 {QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(port_),
+                  "-storageDataPath=" + data_.path(), "-search.latencyOffset=1s"});
+  AuthenticatedConn conn("127.0.0.1", port_, 1);
+  for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
+    try {
+      if (conn.get_request("/health").status == 200) return;
+    } catch (const TransportError&) {
+    }
+    QTest::qWait(100);
+  }
+  ADD_FAILURE() << "victoria-metrics did not start: " << process_.readAll().toStdString();
+}
+
+VictoriaMetrics::~VictoriaMetrics() {
+  process_.terminate();
+  process_.waitForFinished(5000);
+}
+
+ApiResponse VictoriaMetrics::get(const QString& path, const QVariantMap& fields) const {
+  return AuthenticatedConn("127.0.0.1", port_, 1).get_request(path, fields);
+}
+
+Device::Device(const DeviceOptions& options) {
   faults_ = root_.filePath("faults.json");
   request_log_ = root_.filePath("requests.jsonl");
+  QStringList arguments({"--root", root(), "--seed", "--guest-port", "0", "--oper-port", "0",
+                         "--admin-port", "0", "--faults", faults_, "--request-log", request_log_});
+  if (!options.vm_url.isEmpty()) arguments << "--vm-url" << options.vm_url;
+  if (options.fill_metrics_days > 0)
+    arguments << "--fill-metrics-days" << QString::number(options.fill_metrics_days);
   process_.setProcessChannelMode(QProcess::MergedChannels);
-  process_.start(corvexa::test::DeviceTestbed::build_dir() + "/tools/devsim/devsim",
-                 {"--root", root(), "--seed", "--guest-port", "0", "--oper-port", "0",
-                  "--admin-port", "0", "--faults", faults_, "--request-log", request_log_});
+  process_.start(corvexa::test::DeviceTestbed::build_dir() + "/tools/devsim/devsim", arguments);
   const QRegularExpression ready(R"(ready: guest (\d+) oper (\d+) admin (\d+))");
   QString output;
-  for (int i = 0; i < 300 && process_.state() != QProcess::NotRunning; ++i) {
+  // Filling the store with metrics takes a while before the device is ready.
+  const int tries = options.fill_metrics_days > 0 ? 600 : 300;
+  for (int i = 0; i < tries && process_.state() != QProcess::NotRunning; ++i) {
     process_.waitForReadyRead(100);
     output += QString::fromUtf8(process_.readAll());
     if (const auto match = ready.match(output); match.hasMatch()) {
@@ -58,6 +103,17 @@ QList<QJsonObject> Device::requests(int at_least) const {
   };
   if (!QTest::qWaitFor(read, 5000)) read();  // what there is; the caller's check tells
   return lines;
+}
+
+QList<QJsonObject> Device::requests(const QString& prefix) const {
+  QFile file(request_log_);
+  QList<QJsonObject> found;
+  if (!file.open(QIODevice::ReadOnly)) return found;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (request["path"].toString().startsWith(prefix)) found << request;
+  }
+  return found;
 }
 
 StandIn::StandIn(int device_port) : device_port_(device_port) {

@@ -14,18 +14,45 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "api/authenticated_conn.h"
 #include "api/generic_async_comunicator.h"
 
 namespace corvexa::api::test {
 
+// A loopback port that was free a moment ago: bound and closed again, so
+// nothing listens on it.
+int free_port();
+
+// A real VictoriaMetrics on a free loopback port over a fresh folder.
+class VictoriaMetrics {
+public:
+  VictoriaMetrics();
+  ~VictoriaMetrics();
+
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  // Straight to the store, bypassing the device.
+  ApiResponse get(const QString& path, const QVariantMap& fields) const;
+
+private:
+  QTemporaryDir data_;
+  int port_;
+  QProcess process_;
+};
+
+struct DeviceOptions {
+  QString vm_url;             // the device's time-series store; none if empty
+  int fill_metrics_days = 0;  // days of metrics devsim writes into it before it is ready
+};
+
 class Device {
 public:
-  Device();
+  explicit Device(const DeviceOptions& options = {});
   ~Device();
 
   const ConnectionPorts& ports() const { return ports_; }
@@ -36,6 +63,8 @@ public:
   // 5 s) until it holds at least `at_least` lines, since a line is written
   // just after its answer went out.
   QList<QJsonObject> requests(int at_least = 0) const;
+  // The logged requests whose path starts with `prefix`, as the log stands now.
+  QList<QJsonObject> requests(const QString& prefix) const;
 
 private:
   QTemporaryDir root_;
@@ -78,6 +107,7 @@ struct Seen {
   int starts = 0;
   int stops = 0;
   QStringList texts;
+  QStringList events;  // what a test records of the results delivered, in order
 };
 
 // Hooks for a communicator: device "dev1" is connected on `ports`.

@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -20,117 +15,14 @@
 #include "api/api_async_comunicator.h"
 #include "api/vm_async_data_provider.h"
 #include "core/logging.h"
-#include "support/device_testbed.h"
+#include "devsim_fixture.h"
 
 namespace corvexa::api {
 namespace {
 
 using namespace std::chrono_literals;
 
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// A real VictoriaMetrics on a free loopback port over a fresh folder.
-class Store {
-public:
-  Store() : port_(free_port()) {
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("/usr/bin/victoria-metrics",
-                   {QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(port_),
-                    "-storageDataPath=" + data_.path(), "-search.latencyOffset=1s"});
-    AuthenticatedConn conn("127.0.0.1", port_, 1);
-    for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
-      try {
-        if (conn.get_request("/health").status == 200) return;
-      } catch (const TransportError&) {
-      }
-      QTest::qWait(100);
-    }
-    ADD_FAILURE() << "victoria-metrics did not start: " << process_.readAll().toStdString();
-  }
-  ~Store() {
-    process_.terminate();
-    process_.waitForFinished(5000);
-  }
-  QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-  // Straight to the store, bypassing the device.
-  ApiResponse get(const QString& path, const QVariantMap& fields) const {
-    return AuthenticatedConn("127.0.0.1", port_, 1).get_request(path, fields);
-  }
-
-private:
-  QTemporaryDir data_;
-  int port_;
-  QProcess process_;
-};
-
-// One simulated device with a day of metrics in the store, its requests logged.
-class Device {
-public:
-  explicit Device(const Store& store) {
-    faults_ = root_.filePath("faults.json");
-    requests_ = root_.filePath("requests.jsonl");
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(test::DeviceTestbed::build_dir() + "/tools/devsim/devsim",
-                   {"--root", root(), "--seed", "--guest-port", "0", "--oper-port", "0",
-                    "--admin-port", "0", "--faults", faults_, "--request-log", requests_,
-                    "--vm-url", store.url(), "--fill-metrics-days", "1"});
-    const QRegularExpression ready(R"(ready: guest (\d+) oper (\d+) admin (\d+))");
-    QString output;
-    for (int i = 0; i < 600 && process_.state() != QProcess::NotRunning; ++i) {
-      process_.waitForReadyRead(100);
-      output += QString::fromUtf8(process_.readAll());
-      if (const auto match = ready.match(output); match.hasMatch()) {
-        ports_ = {QString::fromLatin1(STATUS_CONNECTED), match.captured(1).toInt(),
-                  match.captured(2).toInt(), match.captured(3).toInt()};
-        return;
-      }
-    }
-    ADD_FAILURE() << "devsim did not start: " << output.toStdString();
-  }
-  ~Device() {
-    process_.terminate();
-    process_.waitForFinished(5000);
-  }
-
-  const ConnectionPorts& ports() const { return ports_; }
-  QString root() const { return root_.filePath("device"); }
-  void set_faults(const QByteArray& json) {
-    QSaveFile file(faults_);
-    file.open(QIODevice::WriteOnly);
-    file.write(json);
-    file.commit();
-  }
-  // The logged requests whose path starts with `prefix`.
-  QList<QJsonObject> requests(const QString& prefix) const {
-    QFile file(requests_);
-    QList<QJsonObject> found;
-    if (!file.open(QIODevice::ReadOnly)) return found;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-      const QJsonObject request = QJsonDocument::fromJson(line).object();
-      if (request["path"].toString().startsWith(prefix)) found << request;
-    }
-    return found;
-  }
-
-private:
-  QTemporaryDir root_;
-  QString faults_;
-  QString requests_;
-  QProcess process_;
-  ConnectionPorts ports_;
-};
-
-QJsonObject device_record(const QString& id) { return {{"id", id}, {"ip", "10.213.1.1"}}; }
+using test::device_record;
 
 class GuestOperationsTest : public ::testing::Test {
 protected:
@@ -174,8 +66,9 @@ protected:
     return QString::fromUtf8(file.readAll());
   }
 
-  Store store_;
-  Device device_{store_};
+  test::VictoriaMetrics store_;
+  // One simulated device with a day of metrics in the store, its requests logged.
+  test::Device device_{{.vm_url = store_.url(), .fill_metrics_days = 1}};
   ApiAsyncComunicator api_{hooks()};
   const QJsonObject dev1_ = device_record("dev1");
   int starts_ = 0;

@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +10,7 @@
 #include "api/api_async_comunicator.h"
 #include "api/api_oper_async_comunicator.h"
 #include "core/logging.h"
-#include "support/device_testbed.h"
+#include "devsim_fixture.h"
 #include "support/temp_home.h"
 
 namespace corvexa::api {
@@ -23,71 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One simulated device on free loopback ports over a freshly seeded root.
-class Device {
-public:
-  Device() {
-    faults_ = root_.filePath("faults.json");
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(test::DeviceTestbed::build_dir() + "/tools/devsim/devsim",
-                   {"--root", root_.filePath("device"), "--seed", "--guest-port", "0",
-                    "--oper-port", "0", "--admin-port", "0", "--faults", faults_});
-    const QRegularExpression ready(R"(ready: guest (\d+) oper (\d+) admin (\d+))");
-    QString output;
-    for (int i = 0; i < 300 && process_.state() != QProcess::NotRunning; ++i) {
-      process_.waitForReadyRead(100);
-      output += QString::fromUtf8(process_.readAll());
-      if (const auto match = ready.match(output); match.hasMatch()) {
-        ports_ = {QString::fromLatin1(STATUS_CONNECTED), match.captured(1).toInt(),
-                  match.captured(2).toInt(), match.captured(3).toInt()};
-        return;
-      }
-    }
-    ADD_FAILURE() << "devsim did not start: " << output.toStdString();
-  }
-  ~Device() {
-    process_.terminate();
-    process_.waitForFinished(5000);
-  }
-
-  const ConnectionPorts& ports() const { return ports_; }
-  QString root() const { return root_.filePath("device"); }
-  void set_faults(const QByteArray& json) {
-    QSaveFile file(faults_);
-    file.open(QIODevice::WriteOnly);
-    file.write(json);
-    file.commit();
-  }
-
-private:
-  QTemporaryDir root_;
-  QString faults_;
-  QProcess process_;
-  ConnectionPorts ports_;
-};
-
-int closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-QJsonObject device_record(const QString& id) { return {{"id", id}, {"ip", "10.213.1.1"}}; }
-
-// What the main window would see: busy-bar calls, report texts, results and
-// errors, each in arrival order.
-struct Seen {
-  int starts = 0;
-  int stops = 0;
-  QStringList texts;
-  QStringList events;  // "result <job> ..." for every result delivered
-};
+using test::device_record;
+using test::free_port;
+using test::Seen;
 
 // A blocking operation as the operations will be: GET a path through getCon
 // and read the document, or report a status other than 200 and give none.
@@ -155,10 +88,10 @@ protected:
   }
   QString app_log() const {
     shutdown_log();
-    return QString::fromUtf8(test::read_file(app_log_path(logs_.path())));
+    return QString::fromUtf8(corvexa::test::read_file(app_log_path(logs_.path())));
   }
 
-  Device device_;
+  test::Device device_;
   std::mutex mutex_;
   QHash<QString, ConnectionPorts> connected_;
   int lookups_ = 0;
@@ -206,7 +139,7 @@ TEST_F(RequestFrameTest, ReconnectionOnNewPortsGetsANewConnection) {
   const QJsonObject device = device_record("dev1");
   const auto first = oper.getOperCon(device);
   ConnectionPorts moved = device_.ports();
-  moved.oper = closed_port();
+  moved.oper = free_port();
   set_connection("dev1", moved);
   const auto second = oper.getOperCon(device);
   EXPECT_NE(first, second);
@@ -299,7 +232,7 @@ TEST_F(RequestFrameTest, BadAnswersEndAsTheJobsErrorWithAClearLogLine) {
   ApiOperAsyncComunicator comunicator(hooks());
   comunicator.set_conn_options({{8000ms, 300ms}, 2 * 1024 * 1024});
   ConnectionPorts without_admin = device_.ports();
-  without_admin.admin = closed_port();
+  without_admin.admin = free_port();
   set_connection("viewer-role", without_admin);
   for (const Case& c : cases) {
     device_.set_faults(c.faults);
@@ -451,13 +384,13 @@ TEST_F(RequestFrameTest, UploadsAMultipartFileOrRefusesOtherMethods) {
   const ApiResponse created = conn->upload_file_request(
       "POST", "/api/conf/etc/ai/streams/stream9", "config_file", content, "stream9", "text/plain");
   EXPECT_EQ(created.status, 200) << created.body.toStdString();
-  EXPECT_EQ(test::read_file(device_.root() + "/etc/ai/streams/stream9"), content);
+  EXPECT_EQ(corvexa::test::read_file(device_.root() + "/etc/ai/streams/stream9"), content);
   const QByteArray changed = content + "more\n";
   EXPECT_EQ(conn->upload_file_request("PUT", "/api/conf/etc/ai/streams/stream9", "config_file",
                                       changed, "stream9", "text/plain")
                 .status,
             200);
-  EXPECT_EQ(test::read_file(device_.root() + "/etc/ai/streams/stream9"), changed);
+  EXPECT_EQ(corvexa::test::read_file(device_.root() + "/etc/ai/streams/stream9"), changed);
   EXPECT_EQ(conn->delete_request("/api/conf/etc/ai/streams/stream9").status, 200);
   EXPECT_FALSE(QFile::exists(device_.root() + "/etc/ai/streams/stream9"));
 }
