@@ -47,9 +47,10 @@ bool Devsim::start() {
     std::fprintf(stderr, "devsim: seeding %s was incomplete\n", qPrintable(options_.root));
   for (const auto& p : catalog_->pipelines()) state_->add_pipeline_service(p.id, true);
   install_routes();
-  if (!start_servers()) return false;
+  // Metrics, the MQTT feed and discovery come first: whoever waits for the
+  // API to answer then finds the whole device ready.
   start_side_services();
-  return true;
+  return start_servers();
 }
 
 void Devsim::install_routes() {
