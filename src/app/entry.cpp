@@ -102,17 +102,28 @@ Splash* create_splash() {
   return splash;
 }
 
-void watch_startup(App& window, const Options& options) {
-  QObject::connect(&window, &App::first_shown, &window, [options, &window] {
-    if (options.report_startup) {
-      std::fprintf(stdout, "main window shown at monotonic %lld ns\n",
-                   static_cast<long long>(monotonic_ns()));
-      std::fflush(stdout);
-    }
-    if (options.quit_after_ms >= 0)
-      QTimer::singleShot(options.quit_after_ms, &window,
-                         [&window] { window.close_without_question(); });
+void report_startup(App& window, const Options& options) {
+  if (!options.report_startup) return;
+  QObject::connect(&window, &App::first_shown, &window, [] {
+    std::fprintf(stdout, "main window shown at monotonic %lld ns\n",
+                 static_cast<long long>(monotonic_ns()));
+    std::fflush(stdout);
   });
+}
+
+// Closes without the question on a termination signal or when --quit-after-ms
+// runs out. Armed only once start-up is over: the splash lets events through
+// while it paints, and a window closed before the event loop runs never
+// reports its last window closed, so the process would never end.
+void arm_unattended_close(App& window, const Options& options, TerminationSignals& termination) {
+  QObject::connect(&termination, &TerminationSignals::termination_requested, &window,
+                   [&window](int number) {
+                     qCInfo(LOG_APP) << "Closing on signal" << number;
+                     window.close_without_question();
+                   });
+  if (options.quit_after_ms >= 0)
+    QTimer::singleShot(options.quit_after_ms, &window,
+                       [&window] { window.close_without_question(); });
 }
 
 }  // namespace
@@ -141,19 +152,15 @@ int run_console(int argc, char** argv) {
 
   splash->show_message("Creating main app");
   App window(splash);
-  watch_startup(window, options);
-  TerminationSignals termination;
-  QObject::connect(&termination, &TerminationSignals::termination_requested, &window,
-                   [&window](int number) {
-                     qCInfo(LOG_APP) << "Closing on signal" << number;
-                     window.close_without_question();
-                   });
+  report_startup(window, options);
   window.showNormal();
   splash->show_message("Starting secured connection manager");
   window.get_connection_manager()->defered_start();
   // Keeps the steps readable without a window manager to honour stays-on-top.
   splash->raise();
 
+  TerminationSignals termination;
+  arm_unattended_close(window, options, termination);
   const int status = QApplication::exec();
   delete splash;
   shutdown_log();

@@ -59,7 +59,8 @@ protected:
 };
 
 TEST_F(ConsoleStartTest, FirstStartCreatesSettingsFolderShowsWindowAndQuits) {
-  start({"--quit-after-ms", "200"});
+  // 0: the close comes as soon as start-up is over, the moment a hang would hide in.
+  start({"--quit-after-ms", "0"});
   EXPECT_TRUE(wait_for_output("main window shown at monotonic")) << output_.toStdString();
   ASSERT_TRUE(console_.waitForFinished(START_TIMEOUT_MS));
   EXPECT_EQ(console_.exitStatus(), QProcess::NormalExit);
