@@ -1,20 +1,21 @@
-// 2,000 sequential small GETs (/api) to the device simulator on loopback:
-// through an AuthenticatedConn's pool (kept-alive connections) against a fresh
-// connection for every request. Prints requests per second of both and the
-// pooled/fresh ratio. Run inside scripts/netns-run; the simulator is started
-// from the build folder (or the path in DEVSIM).
+// 2,000 sequential small GETs (/api) to a simulated device through one ssh
+// tunnel opened by the connection manager: through an AuthenticatedConn's
+// pool (kept-alive connections) against a fresh connection for every request.
+// Prints requests per second of both and the pooled/fresh ratio. Needs root
+// and the device test bed (network namespaces); run through scripts/bench.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cstdio>
 
 #include "api/authenticated_conn.h"
+#include "conn/secured_connection_manager.h"
+#include "core/settings.h"
 #include "http/http_request.h"
+#include "support/device_testbed.h"
 
 namespace {
 
@@ -62,37 +63,44 @@ void BM_FreshConnection(benchmark::State& state) {
 BENCHMARK(BM_PooledConnection)->Iterations(REQUESTS)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreshConnection)->Iterations(REQUESTS)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Connects the test bed's only device as operator and returns the local end
+// of its guest API forward, or 0.
+int open_tunnel(corvexa::conn::SecuredConnectionManager& manager) {
+  QJsonObject record;
+  for (const QJsonValue& value : corvexa::get_database())
+    if (value.toObject().value("type").toString() == "device") record = value.toObject();
+  if (manager._connect(record) != corvexa::conn::AttemptResult::CONNECTED) return 0;
+  const auto connection = manager.get_connection(record.value("id").toString());
+  return connection ? connection->local_guest_api_port.value_or(0) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QLoggingCategory::setFilterRules(QStringLiteral("app.*.debug=false"));
   benchmark::Initialize(&argc, argv);
-  QString devsim = qEnvironmentVariable("DEVSIM");
-  if (devsim.isEmpty()) devsim = QCoreApplication::applicationDirPath() + "/../tools/devsim/devsim";
-  QTemporaryDir root;
-  QProcess device;
-  device.setProcessChannelMode(QProcess::MergedChannels);
-  device.start(devsim, {"--root", root.filePath("device"), "--guest-port", "0", "--oper-port", "0",
-                        "--admin-port", "0"});
-  const QRegularExpression ready(R"(ready: guest (\d+))");
-  QString output;
-  for (int i = 0; i < 100 && !g_port && device.state() != QProcess::NotRunning; ++i) {
-    device.waitForReadyRead(100);
-    output += QString::fromUtf8(device.readAll());
-    if (const auto match = ready.match(output); match.hasMatch())
-      g_port = match.captured(1).toInt();
-  }
-  if (!g_port) {
-    std::fprintf(stderr, "devsim (%s) did not start: %s\n", qPrintable(devsim), qPrintable(output));
+  corvexa::test::DeviceTestbed testbed(1);
+  if (!testbed.ok()) {
+    std::fprintf(stderr, "test bed failed: %s\n", qPrintable(testbed.error()));
     return 1;
   }
+  // The manager reads the registry and keys that the test bed wrote.
+  qputenv("HOME", QFileInfo(testbed.settings_dir()).path().toLocal8Bit());
+  corvexa::reset_settings_caches();
+  corvexa::conn::SecuredConnectionManager manager(corvexa::conn::SecuredConnectionOptions{});
+  g_port = open_tunnel(manager);
+  if (!g_port) {
+    std::fprintf(stderr, "the tunnel to the simulated device did not open\n");
+    return 1;
+  }
+  std::printf("through the ssh tunnel on local port %d\n", g_port);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  device.terminate();
-  device.waitForFinished(5000);
+  manager.close_all(false);
   std::printf(
-      "pooled: %.0f requests/s, fresh connection each: %.0f requests/s, pooled/fresh: %.2f\n",
+      "through one ssh tunnel: pooled: %.0f requests/s, fresh connection each: %.0f requests/s, "
+      "pooled/fresh: %.2f\n",
       g_rate[0], g_rate[1], g_rate[1] > 0 ? g_rate[0] / g_rate[1] : 0.0);
   return 0;
 }

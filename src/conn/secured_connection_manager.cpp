@@ -364,8 +364,13 @@ SecuredConnectionManager::TunnelCheck SecuredConnectionManager::open_and_check(
   try {
     SshTunnelParams params = prepared.params;
     params.accept_new_host_key = accept_new_host_key;
+#ifdef Q_OS_WIN
+    TunnelOutcome outcome =
+        open_plink_tunnel(options_.plink_program, params, options_.timing.plink_open);
+#else
     TunnelOutcome outcome =
         open_linux_tunnel(options_.ssh_program, params, options_.timing.tunnel_open);
+#endif
     check.message = outcome.message;
     process = std::move(outcome.process);
     if (!process) return check;
@@ -627,8 +632,36 @@ void SecuredConnectionManager::open_admin_terminal(const QJsonObject& record) {
 #endif
 }
 
+QStringList pageant_key_arguments(const QJsonArray& registry) {
+  QStringList keys;
+  for (const QJsonValue& value : registry) {
+    const QJsonObject record = value.toObject();
+    if (record.value("type").toString() != "device") continue;
+    const QString key = record.value("key").toString();
+    if (record.value("pageant").toBool(false) && !key.trimmed().isEmpty()) keys << key;
+  }
+  return keys;
+}
+
+// The key agent exists on Windows only; OpenSSH reads key files itself.
 void SecuredConnectionManager::reload_agent() {
-  // The key agent (pageant) exists on Windows only; OpenSSH reads key files.
+#ifdef Q_OS_WIN
+  std::lock_guard guard(agent_lock_);
+  if (agent_process_) agent_process_->terminate();
+  agent_process_.reset();
+  try {
+    agent_process_ =
+        ChildProcess::start(options_.pageant_program, pageant_key_arguments(get_database()));
+  } catch (const std::exception& error) {
+    qCDebug(lc_cman).noquote() << error.what();
+  }
+  if (agent_process_ && agent_process_->running()) {
+    qCDebug(lc_cman) << "SSH interactive agent started";
+  } else {
+    qCCritical(lc_cman) << "Failed to start SSH interactive agent";
+    agent_process_.reset();
+  }
+#endif
 }
 
 void SecuredConnectionManager::close_all(bool emit_statuses) {

@@ -18,6 +18,7 @@
 // thread get it queued. maintain_semaphore_ is taken without waiting, so
 // passes never overlap. closing_ is atomic.
 
+#include <QJsonArray>
 #include <QObject>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -33,6 +34,7 @@
 
 #include "conn/dynamic_tcp_port_manager.h"
 #include "conn/secured_connection.h"
+#include "core/utilities.h"
 #include "http/http_request.h"
 
 namespace corvexa::conn {
@@ -44,6 +46,7 @@ struct SecuredConnectionTiming {
   std::chrono::milliseconds maintenance_period{3000};  // CONNECTIONS_MAINTANCE_MS
   std::chrono::milliseconds api_check_period{12000};   // CONNECTIONS_API_CHECK_MS
   TunnelOpenTiming tunnel_open;                        // 2 s settle + 1 s wait
+  PlinkOpenTiming plink_open;                          // Windows: 0.2 s + 1 s, 10 launches
   std::chrono::seconds retry_reset{300};               // CONNECTION_AUTORECONNECT_NEXT_EPOCH_SEC
   http::Timeouts api_timeouts{std::chrono::seconds(8), std::chrono::seconds(8)};
   std::chrono::milliseconds close_wait_step{500};
@@ -53,11 +56,18 @@ struct SecuredConnectionTiming {
 struct SecuredConnectionOptions {
   SecuredConnectionTiming timing;
   QString ssh_program = LINUX_SSH_PROGRAM;
+  // Windows: PuTTY's client and key agent in the application's conn/bin/win64.
+  QString plink_program = application_path("conn/bin/win64/plink.exe");
+  QString pageant_program = application_path("conn/bin/win64/pageant.exe");
   // Empty: known_hosts in the settings folder.
   QString known_hosts_file;
   std::vector<TcpPortBlock> port_blocks{TCP_PORT_FREE_BLOCKS.begin(), TCP_PORT_FREE_BLOCKS.end()};
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 };
+
+// The key agent's arguments: the key path of every device record whose
+// "pageant" is true and whose key is not blank, in registry order.
+QStringList pageant_key_arguments(const QJsonArray& registry);
 
 // How one call of the blocking connection attempt ended.
 enum class AttemptResult { CONNECTED, FAILED, ALREADY_CONNECTED, IN_PROGRESS, NO_RECORD };
@@ -162,6 +172,8 @@ private:
   std::atomic<bool> closing_{false};
   std::mutex terminals_lock_;
   std::vector<std::shared_ptr<ChildProcess>> terminals_;
+  std::mutex agent_lock_;
+  std::shared_ptr<ChildProcess> agent_process_;  // Windows key agent, or none
   QTimer maintenance_timer_;
   QThreadPool pool_;  // last: destroyed first, so no job outlives the members it uses
 };

@@ -1,29 +1,15 @@
 #include "conn/ssh_tunnel.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace corvexa::conn {
 
 namespace {
 
 Q_LOGGING_CATEGORY(lc_ssh, "app.conn.ssh")
-
-constexpr auto POLL_STEP = std::chrono::milliseconds(10);
 
 QString forward(int local_port, int remote_port) {
   return QStringLiteral("localhost:%1:localhost:%2").arg(local_port).arg(remote_port);
@@ -33,12 +19,6 @@ QString trimmed_right(const QByteArray& bytes) {
   QString text = QString::fromLocal8Bit(bytes);
   while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
   return text;
-}
-
-int memory_file(const char* name) {
-  const int fd = memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
-  return fd;
 }
 
 }  // namespace
@@ -116,145 +96,6 @@ HostKeyProblem plink_host_key_problem(const QString& output) {
   return HostKeyProblem::NONE;
 }
 
-// ------------------------------------------------------------------ ChildProcess
-
-std::shared_ptr<ChildProcess> ChildProcess::start(const QString& program,
-                                                  const QStringList& arguments) {
-  const int out_fd = memory_file("ssh-stdout");
-  int err_fd = -1;
-  try {
-    err_fd = memory_file("ssh-stderr");
-  } catch (...) {
-    ::close(out_fd);
-    throw;
-  }
-
-  // Arguments go to the client as they are, never through a shell, so a key
-  // path with blanks or shell characters stays one argument.
-  std::vector<QByteArray> storage;
-  storage.reserve(arguments.size() + 1);
-  storage.push_back(program.toLocal8Bit());
-  for (const QString& argument : arguments) storage.push_back(argument.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& bytes : storage) argv.push_back(bytes.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-
-  // Pool threads may block signals; the client must start with a clean mask
-  // and default dispositions so SIGTERM ends it. Its own process group keeps
-  // a terminal's Ctrl+C from cutting tunnels before the close sequence.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-  pid_t pid = -1;
-  const int failure = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failure != 0) {
-    ::close(out_fd);
-    ::close(err_fd);
-    throw std::runtime_error(QStringLiteral("Cannot start %1: %2")
-                                 .arg(program, QString::fromLocal8Bit(std::strerror(failure)))
-                                 .toStdString());
-  }
-  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, out_fd, err_fd));
-}
-
-ChildProcess::ChildProcess(pid_t pid, int out_fd, int err_fd)
-    : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
-
-ChildProcess::~ChildProcess() {
-  terminate();
-  ::close(out_fd_);
-  ::close(err_fd_);
-}
-
-bool ChildProcess::reap_locked(bool block) {
-  if (exit_code_) return true;
-  int status = 0;
-  pid_t result;
-  do {
-    result = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (result < 0 && errno == EINTR);
-  if (result == 0) return false;
-  if (result < 0) {
-    // Someone else reaped it; it is gone all the same.
-    exit_code_ = -1;
-    return true;
-  }
-  exit_code_ =
-      WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1);
-  return true;
-}
-
-bool ChildProcess::running() {
-  std::lock_guard guard(lock_);
-  return !reap_locked(false);
-}
-
-bool ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    {
-      std::lock_guard guard(lock_);
-      if (reap_locked(false)) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
-}
-
-std::optional<int> ChildProcess::exit_code() {
-  std::lock_guard guard(lock_);
-  reap_locked(false);
-  return exit_code_;
-}
-
-QByteArray ChildProcess::read_all(int fd) {
-  QByteArray bytes;
-  char buffer[4096];
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t count = ::pread(fd, buffer, sizeof buffer, offset);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    bytes.append(buffer, count);
-    offset += count;
-  }
-  return bytes;
-}
-
-QByteArray ChildProcess::standard_output() { return read_all(out_fd_); }
-QByteArray ChildProcess::standard_error() { return read_all(err_fd_); }
-
-bool ChildProcess::terminate(std::chrono::milliseconds grace) {
-  {
-    std::lock_guard guard(lock_);
-    if (reap_locked(false)) return true;
-    ::kill(pid_, SIGTERM);
-  }
-  if (wait_for_exit(grace)) return true;
-  std::lock_guard guard(lock_);
-  if (reap_locked(false)) return true;
-  if (::kill(pid_, SIGKILL) != 0) return false;
-  return reap_locked(true);
-}
-
 // ------------------------------------------------------------------ opening
 
 TunnelOutcome open_linux_tunnel(const QString& program, const SshTunnelParams& params,
@@ -297,6 +138,99 @@ TunnelOutcome open_linux_tunnel(const QString& program, const SshTunnelParams& p
     outcome.message =
         QStringLiteral("Failed to open ssh tunnel %1\n").arg(process->exit_code().value_or(-1));
   outcome.host_key = openssh_host_key_problem(outcome.message);
+  return outcome;
+}
+
+namespace {
+
+struct PlinkEnd {
+  QString out;
+  QString err;
+  int exit_code = -1;
+};
+
+bool ends_with_password_prompt(const QString& out) {
+  const QString last_line = out.section('\n', -1).trimmed();
+  return last_line.endsWith(QStringLiteral("password:"), Qt::CaseInsensitive);
+}
+
+// What an ended client's output and exit code mean, for every case but the
+// unknown host key (which the loop handles, since it may launch again).
+void explain_plink_end(const PlinkEnd& end, TunnelOutcome& outcome) {
+  if (end.out.contains(PLINK_QUESTION2, Qt::CaseInsensitive) ||
+      end.err.contains(PLINK_QUESTION2, Qt::CaseInsensitive)) {
+    outcome.message += (end.err.isEmpty() ? end.out : end.err) + "\n";
+    outcome.host_key = HostKeyProblem::CHANGED;
+    return;
+  }
+  if (end.exit_code != 0) {
+    if (!end.err.isEmpty()) qCCritical(lc_ssh).noquote() << end.err;
+    if (!end.out.isEmpty()) qCCritical(lc_ssh).noquote() << end.out;
+    outcome.message = QStringLiteral("Failed to open ssh tunnel %1").arg(end.exit_code);
+    return;
+  }
+  if (!end.out.isEmpty()) {
+    if (!end.err.isEmpty()) {
+      outcome.message += end.err + "\n";
+      qCCritical(lc_ssh).noquote() << end.err;
+    }
+    if (ends_with_password_prompt(end.out))
+      outcome.message += QStringLiteral("Failed to open ssh tunnel - bad key\n");
+    qCCritical(lc_ssh).noquote() << end.out;
+    return;
+  }
+  if (!end.err.isEmpty()) {
+    outcome.message += end.err + "\n";
+    qCCritical(lc_ssh).noquote() << end.err;
+  }
+  outcome.message += QStringLiteral("Failed to open ssh tunnel 0\n");
+}
+
+}  // namespace
+
+TunnelOutcome open_plink_tunnel(const QString& program, const SshTunnelParams& params,
+                                const PlinkOpenTiming& timing) {
+  const QStringList arguments = plink_tunnel_arguments(params);
+  qCDebug(lc_ssh).noquote() << QStringLiteral("Opening plink tunnel to %1@%2:%3")
+                                   .arg(params.account, params.host)
+                                   .arg(params.ssh_port);
+  qCDebug(lc_ssh).noquote() << program << arguments.join(' ');
+
+  TunnelOutcome outcome;
+  QByteArray answer;  // none at the first launch
+  for (int launch = 0; launch < timing.max_launches; ++launch) {
+    std::shared_ptr<ChildProcess> process;
+    try {
+      process = ChildProcess::start(program, arguments, {.capture_input = true});
+    } catch (const std::exception& error) {
+      outcome.message += QString::fromLocal8Bit(error.what()) + "\n";
+      qCCritical(lc_ssh).noquote() << QString::fromLocal8Bit(error.what());
+      return outcome;
+    }
+    std::this_thread::sleep_for(timing.settle);
+    process->write_input_and_close(answer);
+    if (!process->wait_for_exit(timing.response_wait)) {
+      qCDebug(lc_ssh) << "No output from plink in 1s";
+      outcome.message += QStringLiteral("Opened ssh tunnel\n");
+      outcome.host_key = HostKeyProblem::NONE;
+      outcome.process = std::move(process);
+      return outcome;
+    }
+    const PlinkEnd end{trimmed_right(process->standard_output()),
+                       trimmed_right(process->standard_error()), process->exit_code().value_or(-1)};
+    const bool unknown_key = end.out.contains(PLINK_QUESTION1, Qt::CaseInsensitive) ||
+                             end.err.contains(PLINK_QUESTION1, Qt::CaseInsensitive);
+    if (!unknown_key) {
+      explain_plink_end(end, outcome);
+      return outcome;
+    }
+    outcome.message += QString(PLINK_QUESTION1) + "\n";
+    outcome.host_key = HostKeyProblem::UNKNOWN;
+    if (!params.accept_new_host_key) return outcome;
+    answer = QByteArrayLiteral("y\n");
+    process->terminate();
+    std::this_thread::sleep_for(timing.relaunch_delay);
+  }
   return outcome;
 }
 

@@ -1,24 +1,16 @@
 #pragma once
 // The SSH client child process that carries one device's forwards: how its
-// command line is built for a role, how it is started and supervised, and how
-// its output is read when it ends inside the open window.
-//
-// Threads: a ChildProcess is a plain handle (pid plus two memory files that
-// hold its output), not a QObject, so it belongs to no thread: the worker that
-// opens a tunnel hands it to the connection record, and the maintenance pass,
-// a disconnection or close_all may query or end it from any thread later.
-// Every member is guarded by the object's own mutex. The output goes to
-// memory files instead of pipes so a chatty client (-v) can never block on a
-// full pipe while nobody reads.
-
-#include <sys/types.h>
+// command line is built for a role, how it is started and watched through the
+// open window (OpenSSH on Linux and macOS, PuTTY's plink on Windows), and how
+// its output is read when it ends inside that window. Runs on a worker thread.
 
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
+
+#include "conn/child_process.h"
 
 namespace corvexa::conn {
 
@@ -78,41 +70,6 @@ enum class HostKeyProblem { NONE, UNKNOWN, CHANGED };
 HostKeyProblem openssh_host_key_problem(const QString& output);
 HostKeyProblem plink_host_key_problem(const QString& output);
 
-// One child process started with posix_spawn; stdin is /dev/null. Ends the
-// process (SIGTERM, then SIGKILL) when destroyed.
-class ChildProcess {
-public:
-  // Throws std::runtime_error naming the program when it cannot be started.
-  static std::shared_ptr<ChildProcess> start(const QString& program, const QStringList& arguments);
-  ~ChildProcess();
-
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  pid_t pid() const { return pid_; }
-  bool running();
-  // True when the process ended within the time.
-  bool wait_for_exit(std::chrono::milliseconds timeout);
-  // Exit code, or 128 + signal; none while running.
-  std::optional<int> exit_code();
-  QByteArray standard_output();
-  QByteArray standard_error();
-  // SIGTERM, then SIGKILL after the grace time; reaps the process. Returns
-  // false when it could not be ended.
-  bool terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
-
-private:
-  ChildProcess(pid_t pid, int out_fd, int err_fd);
-  bool reap_locked(bool block);
-  static QByteArray read_all(int fd);
-
-  std::mutex lock_;
-  const pid_t pid_;
-  const int out_fd_;
-  const int err_fd_;
-  std::optional<int> exit_code_;
-};
-
 struct TunnelOpenTiming {
   std::chrono::milliseconds settle{2000};         // LINUX_CONNECT_TIMEOUT_SEC
   std::chrono::milliseconds response_wait{1000};  // CONNECTION_RESPONSE_WAIT_TIMEOUT
@@ -129,5 +86,19 @@ struct TunnelOutcome {
 // message. Start failures are returned as a message too.
 TunnelOutcome open_linux_tunnel(const QString& program, const SshTunnelParams& params,
                                 const TunnelOpenTiming& timing);
+
+struct PlinkOpenTiming {
+  std::chrono::milliseconds settle{200};          // before the answer is written
+  std::chrono::milliseconds response_wait{1000};  // for the client to end
+  std::chrono::milliseconds relaunch_delay{200};  // after a host-key answer was prepared
+  int max_launches = 10;
+};
+
+// plink cannot be told to trust a new host key on its command line: it asks.
+// Each launch gets the prepared answer on its input (none at first); a client
+// that ended on the unknown-key question is launched again with "y" when new
+// keys may be accepted. A client still running after the wait holds the tunnel.
+TunnelOutcome open_plink_tunnel(const QString& program, const SshTunnelParams& params,
+                                const PlinkOpenTiming& timing);
 
 }  // namespace corvexa::conn
