@@ -19,8 +19,15 @@
 #include "conn/secured_connection_manager.h"
 #include "core/indicator_progress_bar.h"
 #include "core/logging.h"
+#include "core/resource_names.h"
 #include "core/splash.h"
 #include "core/utilities.h"
+#include "devices/tree_settings.h"
+#include "shell/configs_toolbar.h"
+#include "shell/left_navigation.h"
+#include "shell/main_area.h"
+#include "shell/tree_arch_stream.h"
+#include "shell/tree_live_stream.h"
 
 namespace corvexa {
 
@@ -74,7 +81,7 @@ void App::create_discovery_and_latency() {
   mman_ = new conn::DeviceMeasurements(std::move(options), disco_man_, this);
   connect(cman_, &conn::SecuredConnectionManager::connection_status_changed, mman_,
           [this](const QString& id) { mman_->on_connection_status_changed(id); });
-  connect(this, &App::database_changed, mman_, [this] { mman_->on_database_changed(); });
+  connect(this, &ShellWindow::database_changed, mman_, [this] { mman_->on_database_changed(); });
 }
 
 // The guest, operator and administrator communicators, each with its own pool,
@@ -96,6 +103,7 @@ void App::create_communicators() {
 void App::create_components() {
   logo_ = new LogoToolbar(this);
   addToolBar(Qt::TopToolBarArea, logo_);
+  addToolBar(Qt::TopToolBarArea, new shell::ConfigsToolbar(this));
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -103,34 +111,45 @@ void App::create_components() {
   layout->setSpacing(0);
 
   splitter_ = new QSplitter(Qt::Horizontal, central);
-  // The navigation pane and the tabbed main area take these places.
-  left_pane_ = new QWidget(splitter_);
-  left_pane_->setObjectName("left_navigation");
-  main_area_ = new QWidget(splitter_);
-  main_area_->setObjectName("main_area");
-  splitter_->addWidget(left_pane_);
-  splitter_->addWidget(main_area_);
+  create_left_navigation();
+  main_area_widget_ = new shell::MainArea(splitter_);
+  connect(main_area_widget_, &shell::MainArea::main_window_changed, left_navigation_,
+          &shell::LeftNavigation::main_window_changed);
+  splitter_->addWidget(left_navigation_);
+  splitter_->addWidget(main_area_widget_);
   splitter_->setCollapsible(0, false);
   splitter_->setCollapsible(1, false);
   splitter_->setStretchFactor(1, 5);
 
-  indicator2_ = new IndicatorProgressBar(central);
+  busy_bar_ = new IndicatorProgressBar(central);
   layout->addWidget(splitter_);
-  layout->addWidget(indicator2_);
+  layout->addWidget(busy_bar_);
   setCentralWidget(central);
+}
+
+// The dashboards tab joins with the dashboards.
+void App::create_left_navigation() {
+  left_navigation_ = new shell::LeftNavigation(splitter_);
+  left_navigation_->add_tab(new shell::TreeLiveStream(left_navigation_), "Realtime", LIVE_ICON,
+                            LIVE_COLOR);
+  left_navigation_->add_tab(new shell::TreeArchStream(left_navigation_), "Historical data",
+                            ARCHIVE_ICON, ARCHIVE_COLOR);
+  left_navigation_->add_colour_alias(GRAFANA_COLOR, ARCHIVE_COLOR);
+  left_navigation_->add_tab(new devices::TreeSettings(SETTINGS_ICON, left_navigation_),
+                            "Device management", SETTINGS_ICON, SETTINGS_COLOR);
 }
 
 void App::start_inidicator(int auto_stop_sec) {
   Q_EMIT indicate_working(auto_stop_sec);
-  indicator2_->start(auto_stop_sec);
+  busy_bar_->start(auto_stop_sec);
 }
 
 void App::stop_inidicator() {
   Q_EMIT indicate_stop();
-  indicator2_->stop();
+  busy_bar_->stop();
 }
 
-QSize App::main_area_size() const { return main_area_->size(); }
+QSize App::main_area_size() const { return main_area_widget_->size(); }
 
 void App::collapseSplitter(bool left) {
   splitter_state_ = splitter_->saveState();
@@ -188,6 +207,10 @@ void App::closeEvent(QCloseEvent* event) {
 // latency measurement and the discovery. Steps join as their subsystems land.
 void App::closeApp() {
   qCInfo(LOG_APP) << "Closing application";
+  splash_->show_message("Stopping all running jobs");
+  main_area_widget_->stop_all_stopable();
+  splash_->show_message("Closing all windows");
+  main_area_widget_->close_all_widgets();
   splash_->show_message("Disconnecting all opened connections");
   cman_->close_all(false);
   splash_->show_message("Stopping latency measurements");

@@ -155,7 +155,7 @@ int run_console(int argc, char** argv) {
   report_startup(window, options);
   window.showNormal();
   splash->show_message("Starting secured connection manager");
-  window.get_connection_manager()->defered_start();
+  window.cman()->defered_start();
   // Keeps the steps readable without a window manager to honour stays-on-top.
   splash->raise();
 

@@ -17,6 +17,7 @@
 #include "core/indicator_progress_bar.h"
 #include "core/splash.h"
 #include "core/utilities.h"
+#include "shell/left_navigation.h"
 
 using namespace corvexa;
 
@@ -136,11 +137,13 @@ TEST_F(AppTest, IndicatorNotifiesAndCountsJobs) {
   EXPECT_EQ(stopped.count(), 1);
 }
 
+// The left pane folds down to its icon tabs; the tree beside them goes.
 TEST_F(AppTest, CollapseAndRestoreSplitter) {
   auto* splitter = app_->findChild<QSplitter*>();
   const QList<int> before = splitter->sizes();
   app_->collapseSplitter(true);
-  EXPECT_EQ(splitter->sizes().value(0), 0);
+  EXPECT_LT(splitter->sizes().value(0), before.value(0));
+  EXPECT_LE(splitter->sizes().value(0), app_->left_navigation()->minimumWidth());
   app_->restoreSplitter();
   EXPECT_EQ(splitter->sizes(), before);
 }

@@ -1,0 +1,31 @@
+#include "shell/shell_window.h"
+
+#include <QApplication>
+#include <QThreadPool>
+
+#include "shell/main_area.h"
+
+namespace corvexa::shell {
+
+ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {}
+
+QThreadPool* ShellWindow::worker_pool() const { return QThreadPool::globalInstance(); }
+
+bool ShellWindow::is_widget_in_main_area(double unique_id) const {
+  return main_area_widget_ && main_area_widget_->is_widget_in_main_area(unique_id);
+}
+
+void ShellWindow::set_focus_in_main_area(double unique_id) {
+  if (main_area_widget_) main_area_widget_->set_focus_in_main_area(unique_id);
+}
+
+// Detached main-area windows are main windows too, so the lookup goes by type
+// rather than by "the first main window".
+ShellWindow* find_shell_window() {
+  const auto widgets = QApplication::topLevelWidgets();
+  for (QWidget* widget : widgets)
+    if (auto* window = qobject_cast<ShellWindow*>(widget)) return window;
+  return nullptr;
+}
+
+}  // namespace corvexa::shell
