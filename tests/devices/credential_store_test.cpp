@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "core/settings.h"
 #include "devices/credential_store.h"
@@ -37,6 +40,14 @@ protected:
     daemon.closeWriteChannel();
     ASSERT_TRUE(daemon.waitForFinished(10000));
     ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
+    // The daemon registers on the bus after its starter has exited. A store
+    // request before that would have the bus start a second, locked daemon
+    // of its own, outside this test's HOME.
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [bus] { return bus->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000))
+        << "the keyring daemon never registered on the session bus";
   }
   void TearDown() override { devices::reset_dialog_hooks(); }
 
