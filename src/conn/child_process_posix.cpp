@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "conn/child_process.h"
@@ -18,8 +17,6 @@ extern char** environ;
 namespace corvexa::conn {
 
 namespace {
-
-constexpr auto POLL_STEP = std::chrono::milliseconds(10);
 
 int memory_file(const char* name) {
   const int fd = memfd_create(name, MFD_CLOEXEC);
@@ -120,6 +117,7 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& program,
   return std::shared_ptr<ChildProcess>(new ChildProcess(std::move(handles)));
 }
 
+// Here, where Handles is complete, so the unique_ptr can delete it.
 ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
 
 ChildProcess::~ChildProcess() { terminate(); }
@@ -142,29 +140,6 @@ bool ChildProcess::reap_locked(bool block) {
   exit_code_ =
       WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1);
   return true;
-}
-
-bool ChildProcess::running() {
-  std::lock_guard guard(lock_);
-  return !reap_locked(false);
-}
-
-bool ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    {
-      std::lock_guard guard(lock_);
-      if (reap_locked(false)) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
-}
-
-std::optional<int> ChildProcess::exit_code() {
-  std::lock_guard guard(lock_);
-  reap_locked(false);
-  return exit_code_;
 }
 
 QByteArray ChildProcess::standard_output() { return read_all(handles_->out_fd); }

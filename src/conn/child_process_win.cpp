@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include "conn/child_process.h"
 #include "conn/windows_command_line.h"
@@ -14,8 +13,6 @@
 namespace corvexa::conn {
 
 namespace {
-
-constexpr auto POLL_STEP = std::chrono::milliseconds(10);
 
 // Handles are made inheritable only for the moment of CreateProcessW, under
 // this lock, so a process started by another thread never inherits them.
@@ -150,6 +147,7 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& program,
   return std::shared_ptr<ChildProcess>(new ChildProcess(std::move(handles)));
 }
 
+// Here, where Handles is complete, so the unique_ptr can delete it.
 ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
 
 ChildProcess::~ChildProcess() { terminate(); }
@@ -162,29 +160,6 @@ bool ChildProcess::reap_locked(bool block) {
   DWORD code = 0;
   exit_code_ = GetExitCodeProcess(handles_->process, &code) ? static_cast<int>(code) : -1;
   return true;
-}
-
-bool ChildProcess::running() {
-  std::lock_guard guard(lock_);
-  return !reap_locked(false);
-}
-
-bool ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    {
-      std::lock_guard guard(lock_);
-      if (reap_locked(false)) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
-}
-
-std::optional<int> ChildProcess::exit_code() {
-  std::lock_guard guard(lock_);
-  reap_locked(false);
-  return exit_code_;
 }
 
 QByteArray ChildProcess::standard_output() {

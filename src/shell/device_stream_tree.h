@@ -1,0 +1,66 @@
+#pragma once
+// What the "Realtime" and "Historical data" trees share: a heading over a
+// tree of the registry's groups and devices, each device decorated by its
+// connection state; a connected device gets the children its tree offers,
+// an errored or disconnected one loses them. Rebuilt on every registry change
+// and theme change. Event-loop thread only.
+
+#include <QJsonObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "conn/connection_status.h"
+
+class QTreeWidgetItem;
+
+namespace corvexa::shell {
+
+class Tree;
+
+// The connection state of a device id, none when it has no connection record.
+using ConnectionStatusLookup =
+    std::function<std::optional<conn::ConnectionStatus>(const QString& id)>;
+
+// Asks the main window's connection manager.
+std::optional<conn::ConnectionStatus> main_window_connection_status(const QString& id);
+
+class DeviceStreamTree : public QWidget {
+  Q_OBJECT
+public:
+  Tree* tree() const { return tree_; }
+  void set_status_lookup(ConnectionStatusLookup lookup) { status_lookup_ = std::move(lookup); }
+
+  void repopulate_tree();
+  // Decorates the device item of that id by its current connection state.
+  void refresh_device(const QString& id);
+  void decorate_device_item(QTreeWidgetItem* item, std::optional<conn::ConnectionStatus> status);
+
+protected:
+  // The concrete tree calls repopulate_tree() once it is built: the first
+  // decoration needs its on_device_connected.
+  DeviceStreamTree(const QString& heading, QWidget* parent);
+
+  // A CONNECTED notice, also a repeated one.
+  virtual void on_device_connected(QTreeWidgetItem* device_item) = 0;
+  virtual void item_double_clicked(QTreeWidgetItem* item) = 0;
+
+  bool is_connected(const QJsonObject& record) const;
+  void changeEvent(QEvent* event) override;
+
+  Tree* tree_;
+
+private:
+  ConnectionStatusLookup status_lookup_ = main_window_connection_status;
+  QString built_for_style_;
+};
+
+// Children built from a pipeline list: one per pipeline, sorted by name, each
+// a copy of `device` of type "pipeline" naming the pipeline in `stream`.
+void add_pipeline_children(Tree& tree, QTreeWidgetItem* parent, const QJsonObject& device,
+                           const QJsonValue& pipelines);
+
+// The warning for a list result whose device left the tree meanwhile.
+void log_missing_device(const QJsonObject& record);
+
+}  // namespace corvexa::shell
