@@ -1,6 +1,8 @@
 #include "app/app.h"
 
 #include <QCloseEvent>
+#include <QHelpEngine>
+#include <QHelpSearchEngine>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -24,10 +26,13 @@
 #include "core/utilities.h"
 #include "devices/tree_settings.h"
 #include "shell/configs_toolbar.h"
+#include "shell/help_engine.h"
+#include "shell/help_window.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
 #include "shell/tree_arch_stream.h"
 #include "shell/tree_live_stream.h"
+#include "shell/welcome_window.h"
 
 namespace corvexa {
 
@@ -63,7 +68,21 @@ void App::create_shared_objects() {
   create_communicators();
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quit, &QShortcut::activated, this, &App::closeShortcut);
+  create_help_engine();
 }
+
+// The main engine serves every embedded help page; its search index is
+// rebuilt at each start, so the collections shipped are always the ones found.
+void App::create_help_engine() {
+  shell::register_help_window_class();
+  shell::register_welcome_window_class();
+  splash_->show_message("Creating Main Help Engine");
+  help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);
+  splash_->show_message("Reindexing Documentation");
+  help_engine_->searchEngine()->reindexDocumentation();
+}
+
+void App::add_welcome_window() { shell::open_welcome_window(); }
 
 // The discoverer starts one 15-second search at once; the latency measurement
 // follows the discoverer, the connections and the registry.
@@ -103,6 +122,7 @@ void App::create_communicators() {
 void App::create_components() {
   logo_ = new LogoToolbar(this);
   addToolBar(Qt::TopToolBarArea, logo_);
+  connect(logo_, &LogoToolbar::double_clicked, this, &App::add_welcome_window);
   addToolBar(Qt::TopToolBarArea, new shell::ConfigsToolbar(this));
 
   auto* central = new QWidget(this);

@@ -9,6 +9,7 @@
 #include "app/exit_question.h"
 #include "shell/shell_window.h"
 
+class QHelpEngine;
 class QSplitter;
 
 namespace corvexa {
@@ -41,8 +42,11 @@ public:
   void closeShortcut();
   // Runs the close sequence without the exit question (termination signals).
   void close_without_question();
+  // Opens the welcome tab, or brings it to the front.
+  void add_welcome_window();
 
   LogoToolbar* logo_toolbar() const { return logo_; }
+  QHelpEngine* help_engine() const { return help_engine_; }
   bool in_close_sequence() const { return in_close_sequence_; }
 
 Q_SIGNALS:
@@ -60,6 +64,7 @@ private:
   void create_shared_objects();
   void create_discovery_and_latency();
   void create_communicators();
+  void create_help_engine();
   void create_components();
   void create_left_navigation();
   void centre_on_screen();
@@ -70,6 +75,7 @@ private:
   AppTiming timing_;
   LogoToolbar* logo_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QHelpEngine* help_engine_ = nullptr;
   QByteArray splitter_state_;
   bool in_close_sequence_ = false;
   bool shown_once_ = false;

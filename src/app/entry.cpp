@@ -156,6 +156,7 @@ int run_console(int argc, char** argv) {
   window.showNormal();
   splash->show_message("Starting secured connection manager");
   window.cman()->defered_start();
+  QTimer::singleShot(50, &window, [&window] { window.add_welcome_window(); });
   // Keeps the steps readable without a window manager to honour stays-on-top.
   splash->raise();
 
