@@ -17,12 +17,12 @@
 #include "core/settings.h"
 #include "core/stylable.h"
 #include "core/utilities.h"
-#include "online/version_check_widget.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
 #include "shell/shell_window.h"
+#include "shell/version_check_widget.h"
 #include "shell/window_openers.h"
 
 namespace corvexa::shell {
@@ -169,7 +169,7 @@ QWidget* WelcomeWindow2::create_left_half(QWidget* parent) {
   help->setMinimumHeight(WELCOME_HELP_MIN_HEIGHT);
   box->addWidget(help, 2);
   box->addWidget(create_quick_steps(panel));
-  box->addWidget(new online::VersionCheckWidget(panel));
+  box->addWidget(new VersionCheckWidget(panel));
   return panel;
 }
 

@@ -24,7 +24,6 @@
 
 #include "core/resource_names.h"
 #include "core/settings.h"
-#include "online/version_check_widget.h"
 #include "shell/detachable_tab_widget.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
@@ -32,6 +31,7 @@
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
 #include "shell/main_area_window.h"
+#include "shell/version_check_widget.h"
 #include "shell/welcome_window.h"
 #include "shell/window_openers.h"
 #include "support/temp_home.h"
@@ -172,7 +172,7 @@ class HelpShell : public ::testing::Test {
 protected:
   void SetUp() override {
     // The welcome tab's version check asks a closed loopback port.
-    set_settings_ui_value(online::VERSION_BASE_ADDRESS_KEY, "http://127.0.0.1:9");
+    set_settings_ui_value(shell::VERSION_BASE_ADDRESS_KEY, "http://127.0.0.1:9");
     shell::register_help_window_class();
     engine_.reset(shell::create_help_engine(shell::HELP_ENGINE_MAIN));
     area_ = new shell::MainArea(&shell_);

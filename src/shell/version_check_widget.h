@@ -12,7 +12,7 @@
 class QLabel;
 class QPushButton;
 
-namespace corvexa::online {
+namespace corvexa::shell {
 
 // UI settings naming the published version files' base address and the site
 // the button opens.
@@ -66,4 +66,4 @@ private:
   QPushButton* update_button_ = nullptr;
 };
 
-}  // namespace corvexa::online
+}  // namespace corvexa::shell

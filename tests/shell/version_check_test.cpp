@@ -15,14 +15,14 @@
 #include <thread>
 
 #include "core/settings.h"
-#include "online/version_check_widget.h"
+#include "shell/version_check_widget.h"
 #include "support/temp_home.h"
 
-namespace corvexa::online_test {
+namespace corvexa::shell_test {
 
 using namespace std::chrono_literals;
-using online::VersionCheckOptions;
-using online::VersionCheckWidget;
+using shell::VersionCheckOptions;
+using shell::VersionCheckWidget;
 
 // How one channel's file is served.
 struct Channel {
@@ -182,8 +182,8 @@ public Q_SLOTS:
 
 TEST(VersionCheck, ButtonOpensTheUpdateSiteFromTheSettings) {
   VersionServer server({200, "9.9.9"}, {0, ""});
-  set_settings_ui_value(online::VERSION_BASE_ADDRESS_KEY, server.base_address());
-  set_settings_ui_value(online::UPDATE_SITE_KEY, "https://updates.example.test/get");
+  set_settings_ui_value(shell::VERSION_BASE_ADDRESS_KEY, server.base_address());
+  set_settings_ui_value(shell::UPDATE_SITE_KEY, "https://updates.example.test/get");
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("https", &catcher, "open");
   // Built from the settings with the normal delay; the build folder's own
@@ -198,6 +198,6 @@ TEST(VersionCheck, ButtonOpensTheUpdateSiteFromTheSettings) {
   EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("https://updates.example.test/get")});
 }
 
-}  // namespace corvexa::online_test
+}  // namespace corvexa::shell_test
 
 #include "version_check_test.moc"

@@ -1,4 +1,4 @@
-#include "online/version_check_widget.h"
+#include "shell/version_check_widget.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include "core/settings.h"
 #include "http/http_request.h"
 
-namespace corvexa::online {
+namespace corvexa::shell {
 
 namespace {
 
@@ -150,4 +150,4 @@ void VersionCheckWidget::show_result(const std::optional<QString>& installed,
   Q_EMIT checked();
 }
 
-}  // namespace corvexa::online
+}  // namespace corvexa::shell
