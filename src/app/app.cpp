@@ -25,6 +25,7 @@
 #include "core/splash.h"
 #include "core/utilities.h"
 #include "devices/tree_settings.h"
+#include "online/web_window_classes.h"
 #include "shell/configs_toolbar.h"
 #include "shell/help_engine.h"
 #include "shell/help_window.h"
@@ -75,6 +76,7 @@ void App::create_shared_objects() {
 // rebuilt at each start, so the collections shipped are always the ones found.
 void App::create_help_engine() {
   shell::register_help_window_class();
+  online::register_web_window_classes();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/splash.h"
 #include "core/utilities.h"
+#include "online/web_engine_environment.h"
 #include "shell/theme.h"
 
 namespace corvexa {
@@ -131,6 +132,8 @@ void arm_unattended_close(App& window, const Options& options, TerminationSignal
 int run_console(int argc, char** argv) {
   const std::optional<SettingsError> logging_error = setup_logging();
 
+  // The web engine reads its sandbox switch once, before the application exists.
+  online::disable_web_sandbox_when_root();
   // Qt 6 scales for high-DPI screens and uses high-DPI pixmaps by itself.
   QApplication application(argc, argv);
   QApplication::setApplicationName("corvexa-gui");

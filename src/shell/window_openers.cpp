@@ -30,6 +30,11 @@ QHash<QString, WindowFactory>& factories() {
   return registry;
 }
 
+GrafanaAddressHook& grafana_address_hook() {
+  static GrafanaAddressHook hook;
+  return hook;
+}
+
 QString required_text(const QJsonObject& item, const char* key) {
   const QJsonValue value = item.value(QLatin1String(key));
   if (value.isUndefined() || value.isNull())
@@ -161,7 +166,12 @@ MainAreaWindow* create_window(const QString& window_class, const QJsonObject& co
   return (*found)(config, icon);
 }
 
-QUrl grafana_external_address(const QJsonObject&) { return {}; }
+QUrl grafana_external_address(const QJsonObject& item) {
+  const GrafanaAddressHook& hook = grafana_address_hook();
+  return hook ? hook(item) : QUrl();
+}
+
+void set_grafana_address_hook(GrafanaAddressHook hook) { grafana_address_hook() = std::move(hook); }
 
 void open_live_window(const QJsonObject& item) {
   run_opener("open_live_window", [&] {

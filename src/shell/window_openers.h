@@ -45,9 +45,13 @@ bool is_alerts_dashboard_opened(const QJsonObject& item);
 // open editor of another of those kinds on the same device.
 QStringList detection_potential_configuration_collisions(const QJsonObject& editor_config);
 
-// The device's Grafana address for the desktop's browser. Nothing provides
-// one yet: the empty address makes an external-browser Grafana item a no-op.
+// The device's Grafana address for the desktop's browser, as given by the
+// installed hook. The web windows live above the shell and install it when
+// they register; without a hook (or without an address) an external-browser
+// Grafana item does nothing.
 QUrl grafana_external_address(const QJsonObject& item);
+using GrafanaAddressHook = std::function<QUrl(const QJsonObject& item)>;
+void set_grafana_address_hook(GrafanaAddressHook hook);  // replaces; none removes it
 
 // Window classes the openers make.
 inline constexpr const char* LIVE_WINDOW_CLASS = "LiveStreamFiltered";
