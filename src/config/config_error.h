@@ -17,6 +17,7 @@ public:
     NoSection,             // the section does not exist
     NoOption,              // the key is neither in the section nor in DEFAULT
     Value,                 // a value that is not a number or truth value, or a bad section name
+    Encoding,              // a file whose bytes are not text in the expected encoding
   };
 
   ConfigError(Kind kind, const QString& message);

@@ -66,13 +66,18 @@ Document* ConfigurationManager::cached_as(const QString& name) const {
 }
 
 template <class Document>
-Document* ConfigurationManager::open_from_cache(const QString& name) {
+Document* ConfigurationManager::open_from_cache(const QString& name, QString* error_text) {
   auto document = std::make_unique<Document>(name);
   try {
     document->read(local_cache_.absolute(name), DEFAULT_ENCODING);
   } catch (const std::exception& error) {
-    qCWarning(LOG_CONFIG_MANAGER).noquote()
-        << "Cannot read" << name << "from" << local_cache_.absolute(name) << ":" << error.what();
+    // The user sees it in the journal: the window's controls stay empty and
+    // an upload that needs this file is refused.
+    const QString text =
+        QStringLiteral("cannot open %1: %2").arg(name, QString::fromUtf8(error.what()));
+    qCWarning(LOG_CONFIG_MANAGER).noquote() << text;
+    add_status_message("Error " + text);
+    if (error_text) *error_text = text;
     return nullptr;
   }
   Document* opened = document.release();
@@ -274,6 +279,7 @@ QByteArray ConfigurationManager::upload_content(const QString& name, UploadForm 
   const auto text_of = [](const ConfigDocument* document) {
     return written_text(*document).toUtf8();
   };
+  QString open_error;
   switch (form) {
     case UploadForm::BINARY: {
       QFile file(local_cache_.absolute(name));
@@ -284,15 +290,23 @@ QByteArray ConfigurationManager::upload_content(const QString& name, UploadForm 
       return file.readAll();
     }
     case UploadForm::TEXT:
-      if (auto* text = get_text_configuration(name)) return text_of(text);
+      if (auto* text = cached_as<TextConfigNotifable>(name)) return text_of(text);
       if (auto* ini = cached_as<RawConfigParserNotifable>(name)) return text_of(ini);
+      if (auto* text = open_from_cache<TextConfigNotifable>(name, &open_error))
+        return text_of(text);
       break;
     case UploadForm::INI:
-      if (auto* ini = get_configuration(name)) return text_of(ini);
-      if (auto* text = get_text_configuration(name)) return text_of(text);
+      if (auto* ini = cached_as<RawConfigParserNotifable>(name)) return text_of(ini);
+      if (auto* text = cached_as<TextConfigNotifable>(name)) return text_of(text);
+      // A cache file that breaks the INI rules is not sent as plain text in
+      // its place: the device services would read the same broken file.
+      if (auto* ini = open_from_cache<RawConfigParserNotifable>(name, &open_error))
+        return text_of(ini);
       break;
   }
-  throw UploadAssemblyError(QStringLiteral("No document for %1").arg(name).toStdString());
+  const QString reason =
+      open_error.isEmpty() ? QStringLiteral("No document for %1").arg(name) : open_error;
+  throw UploadAssemblyError(reason.toStdString());
 }
 
 api::FilesToUpload ConfigurationManager::assemble_upload_files(const QStringList& names) {

@@ -75,7 +75,8 @@ public:
 
   // The cached INI document, else one read from the cache file (a missing file
   // gives an empty one). Nothing (after logging) for an empty name, a file that
-  // breaks the INI rules or a name cached as a text document.
+  // breaks the INI rules or is not UTF-8 (also journaled), or a name cached as a
+  // text document.
   RawConfigParserNotifable* get_configuration(const QString& name);
   // The same for a text document.
   TextConfigNotifable* get_text_configuration(const QString& name);
@@ -103,7 +104,8 @@ public:
   // the single files; local_cache_reloaded("remote") when written.
   void reload_local_cache_async(const QStringList& paths, const QStringList& files = {});
   // Sends the named documents and files in order, then the services; ends with
-  // configuration_uploaded. Throws UploadAssemblyError before sending anything.
+  // configuration_uploaded. Throws UploadAssemblyError before sending anything,
+  // also when a listed INI file in the cache cannot be read as INI.
   void conf_batch_upload(const QStringList& names, const api::ServicesToOperate& services);
   // The same after the device deleted the pending local deletions.
   void conf_batch_upload_with_delete(const QStringList& names,
@@ -200,9 +202,10 @@ Q_SIGNALS:
 private:
   template <class Document>
   Document* cached_as(const QString& name) const;
-  // Opens the cache file as a new document; nothing (logged) on a parse error.
+  // Opens the cache file as a new document; nothing on a parse or encoding
+  // error, which is logged, journaled and handed to `error_text`.
   template <class Document>
-  Document* open_from_cache(const QString& name);
+  Document* open_from_cache(const QString& name, QString* error_text = nullptr);
   // Puts the document in the cache in place of any earlier one, then announces it.
   void put_in_cache(const QString& name, ConfigDocument* document);
   void forget(ConfigDocument* document);

@@ -7,8 +7,10 @@
 #include <QTextStream>
 #include <charconv>
 #include <cmath>
+#include <map>
 
 #include "config/config_error.h"
+#include "config/config_text_decoding.h"
 
 namespace corvexa::config {
 
@@ -22,28 +24,29 @@ bool is_default(const QString& section) {
   return section.isEmpty() || section == QLatin1String(DEFAULT_SECTION);
 }
 
-qsizetype indent_of(const QString& line) {
+qsizetype indent_of(QStringView line) {
   for (qsizetype i = 0; i < line.size(); ++i)
     if (!line.at(i).isSpace()) return i;
   return 0;
 }
 
-bool is_comment(const QString& stripped) {
+bool is_comment(QStringView stripped) {
   return stripped.startsWith(QLatin1Char('#')) || stripped.startsWith(QLatin1Char(';'));
 }
 
 // "[name]..." gives name; anything else gives nothing. An empty name is not a
 // header, so "[]" falls through to the key rules and fails there.
-std::optional<QString> section_header(const QString& stripped) {
+std::optional<QString> section_header(QStringView stripped) {
   if (!stripped.startsWith(QLatin1Char('['))) return std::nullopt;
   const qsizetype close = stripped.indexOf(QLatin1Char(']'), 1);
   if (close <= 1) return std::nullopt;
-  return stripped.mid(1, close - 1);
+  return stripped.mid(1, close - 1).toString();
 }
 
 QString quoted(const QString& text) { return QStringLiteral("'%1'").arg(text); }
 
 QString join_value(const QStringList& lines) {
+  if (lines.size() == 1) return lines.first();  // already stripped
   QString value = lines.join(QLatin1Char('\n'));
   qsizetype end = value.size();
   while (end > 0 && value.at(end - 1).isSpace()) --end;
@@ -67,9 +70,7 @@ RawConfigParserNotifable::RawConfigParserNotifable(const QString& this_config_na
 bool RawConfigParserNotifable::read(const QString& path, const QString& encoding) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  auto decoder = QStringDecoder(encoding.toUtf8().constData());
-  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(file.readAll());
+  QString text = decode_config_text(file.readAll(), encoding, path);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   parse(text, path);
@@ -86,10 +87,18 @@ void RawConfigParserNotifable::parse(const QString& text, const QString& source)
     Section* section = nullptr;
     QString key;
     QStringList lines;
+    bool merge = false;  // the section held keys before this text: look for the key
   };
   QSet<QString> sections_seen;
-  QSet<QPair<QString, QString>> keys_seen;
+  // Keys read per section; map nodes stay put, so the current one is kept by address.
+  std::map<QString, QSet<QString>> keys_seen;
+  QSet<QString>* current_keys = nullptr;
   Section* current = nullptr;
+  // A key occurs once per section of one text, so only keys from an earlier
+  // read can be replaced; looking for every key would make a section's
+  // reading quadratic.
+  bool current_merges = false;
+  const bool defaults_merge = !defaults_.entries.isEmpty();
   QList<Open> values;
   Open* open = nullptr;  // the value that continuation lines extend
   qsizetype key_indent = 0;
@@ -97,7 +106,7 @@ void RawConfigParserNotifable::parse(const QString& text, const QString& source)
   auto flush = [&values]() {
     for (const Open& value : values) {
       const QString joined = join_value(value.lines);
-      const int at = value.section->index_of(value.key);
+      const int at = value.merge ? value.section->index_of(value.key) : -1;
       if (at >= 0)
         value.section->entries[at].second = joined;
       else
@@ -106,10 +115,11 @@ void RawConfigParserNotifable::parse(const QString& text, const QString& source)
     values.clear();
   };
 
-  const QStringList lines = text.split(QLatin1Char('\n'));
+  // Views into the text: only keys and values become strings of their own.
+  const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
   for (int number = 1; number <= lines.size(); ++number) {
-    const QString& line = lines.at(number - 1);
-    const QString stripped = line.trimmed();
+    const QStringView line = lines.at(number - 1);
+    const QStringView stripped = line.trimmed();
     const bool comment = is_comment(stripped);
     if (stripped.isEmpty() || comment) {
       // A blank line may belong to a value that continues below; a comment
@@ -119,36 +129,41 @@ void RawConfigParserNotifable::parse(const QString& text, const QString& source)
     }
     const qsizetype indent = indent_of(line);
     if (open && indent > key_indent) {
-      open->lines.append(stripped);
+      open->lines.append(stripped.toString());
       continue;
     }
     key_indent = indent;
-    const QString where =
-        QStringLiteral("While reading from %1 [line %2]: ").arg(quoted(source)).arg(number, 2);
+    // Built only for an error: formatting them for every line doubles the parse time.
+    const auto where = [&] {
+      return QStringLiteral("%1 line %2: ").arg(quoted(source)).arg(number);
+    };
+    const auto shown = [&] { return QStringLiteral(": ") + quoted(stripped.toString()); };
     if (const auto name = section_header(stripped)) {
       if (is_default(*name)) {
         current = &defaults_;
+        current_merges = defaults_merge;
       } else if (Section* existing = find_section(*name)) {
         if (sections_seen.contains(*name))
           throw ConfigError(Kind::DuplicateSection,
-                            where + QStringLiteral("section %1 already exists").arg(quoted(*name)));
+                            where() + QStringLiteral("section %1 occurs twice").arg(quoted(*name)));
         current = existing;
+        current_merges = !existing->entries.isEmpty();
       } else {
         // Values keep pointers into the section list, so finish them first.
         flush();
         sections_.append(Section{*name, {}});
         current = &sections_.last();
+        current_merges = false;
       }
       sections_seen.insert(*name);
+      current_keys = &keys_seen[*name];
       open = nullptr;
       continue;
     }
     if (!current)
-      throw ConfigError(Kind::MissingSectionHeader,
-                        QStringLiteral("File contains no section headers.\nfile: %1, line: %2\n%3")
-                            .arg(quoted(source))
-                            .arg(number)
-                            .arg(quoted(line)));
+      throw ConfigError(
+          Kind::MissingSectionHeader,
+          where() + QStringLiteral("a key comes before the first [section] header") + shown());
     qsizetype delimiter = -1;
     for (qsizetype i = 0; i < stripped.size(); ++i) {
       if (stripped.at(i) == QLatin1Char('=') || stripped.at(i) == QLatin1Char(':')) {
@@ -156,19 +171,25 @@ void RawConfigParserNotifable::parse(const QString& text, const QString& source)
         break;
       }
     }
-    const QString key = fold(stripped.left(std::max<qsizetype>(delimiter, 0)).trimmed());
-    if (delimiter < 0 || key.isEmpty())
+    // Folded in place: one string per key.
+    const QString key =
+        stripped.left(std::max<qsizetype>(delimiter, 0)).trimmed().toString().toLower();
+    if (delimiter < 0)
       throw ConfigError(Kind::Parsing,
-                        QStringLiteral("Source contains parsing errors: %1\n\t[line %2]: %3")
-                            .arg(quoted(source))
-                            .arg(number, 2)
-                            .arg(quoted(line)));
-    if (keys_seen.contains({current->name, key}))
+                        where() + QStringLiteral("a key line needs \"=\" or \":\"") + shown());
+    if (key.isEmpty())
+      throw ConfigError(Kind::Parsing,
+                        where() +
+                            QStringLiteral("a key line needs a key before its \"%1\"")
+                                .arg(stripped.at(delimiter)) +
+                            shown());
+    if (current_keys->contains(key))
       throw ConfigError(Kind::DuplicateOption,
-                        where + QStringLiteral("option %1 in section %2 already exists")
-                                    .arg(quoted(key), quoted(current->name)));
-    keys_seen.insert({current->name, key});
-    values.append(Open{current, key, {stripped.mid(delimiter + 1).trimmed()}});
+                        where() + QStringLiteral("key %1 occurs twice in section %2")
+                                      .arg(quoted(key), quoted(current->name)));
+    current_keys->insert(key);
+    values.append(
+        Open{current, key, {stripped.mid(delimiter + 1).trimmed().toString()}, current_merges});
     open = &values.last();
   }
   flush();
@@ -179,9 +200,12 @@ void RawConfigParserNotifable::write(QTextStream& sink, bool space_around_delimi
   auto write_section = [&](const Section& section) {
     sink << '[' << section.name << "]\n";
     for (const Item& entry : section.entries) {
-      QString value = entry.second;
-      value.replace(QLatin1Char('\n'), QLatin1String("\n\t"));
-      sink << entry.first << delimiter << value << '\n';
+      sink << entry.first << delimiter;
+      if (entry.second.contains(QLatin1Char('\n')))
+        sink << QString(entry.second).replace(QLatin1Char('\n'), QLatin1String("\n\t"));
+      else
+        sink << entry.second;
+      sink << '\n';
     }
     sink << '\n';
   };

@@ -1,7 +1,8 @@
 #include "config/text_config_notifable.h"
 
+#include "config/config_text_decoding.h"
+
 #include <QFile>
-#include <QStringDecoder>
 #include <QTextStream>
 
 namespace corvexa::config {
@@ -12,9 +13,7 @@ TextConfigNotifable::TextConfigNotifable(const QString& this_config_name, QObjec
 bool TextConfigNotifable::read(const QString& path, const QString& encoding) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  auto decoder = QStringDecoder(encoding.toUtf8().constData());
-  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-  data_ = decoder.decode(file.readAll());
+  data_ = decode_config_text(file.readAll(), encoding, path);
   encoding_ = encoding;
   return true;
 }
