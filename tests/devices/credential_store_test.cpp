@@ -4,20 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTest>
 
 #include "core/settings.h"
 #include "devices/credential_store.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
 #include "devices/tree_settings.h"
+#include "support/private_keyring.h"
 #include "support/test_shell_window.h"
 
 namespace {
@@ -27,28 +24,7 @@ using devices::CredentialStore;
 
 class KeyringTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    // Without the session the test would pass or fail for the wrong reason.
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        << "no D-Bus session: this test must run under dbus-run-session (ctest does that)";
-    ASSERT_FALSE(QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
-        << "gnome-keyring-daemon is not installed (package gnome-keyring)";
-    QProcess daemon;
-    daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    daemon.write("test-keyring-password");
-    daemon.closeWriteChannel();
-    ASSERT_TRUE(daemon.waitForFinished(10000));
-    ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
-    // The daemon registers on the bus after its starter has exited. A store
-    // request before that would have the bus start a second, locked daemon
-    // of its own, outside this test's HOME.
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_NE(bus, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [bus] { return bus->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000))
-        << "the keyring daemon never registered on the session bus";
-  }
+  void SetUp() override { ASSERT_TRUE(test::start_private_keyring()); }
   void TearDown() override { devices::reset_dialog_hooks(); }
 
   CredentialStore store_{"corvexa-gui-test"};

@@ -9,11 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWebEnginePage>
 #include <memory>
@@ -27,6 +23,7 @@
 #include "shell/main_area.h"
 #include "shell/window_openers.h"
 #include "support/device_testbed.h"
+#include "support/private_keyring.h"
 #include "support/test_shell_window.h"
 #include "web_test_support.h"
 
@@ -82,25 +79,7 @@ protected:
     bed_.reset();
   }
 
-  void start_keyring() {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        << "no D-Bus session: this test must run under dbus-run-session (ctest does that)";
-    ASSERT_FALSE(QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
-        << "gnome-keyring-daemon is not installed (package gnome-keyring)";
-    QProcess daemon;
-    daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    daemon.write("test-keyring-password");
-    daemon.closeWriteChannel();
-    ASSERT_TRUE(daemon.waitForFinished(10000));
-    ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
-    // A store request before the daemon is on the bus would have the bus
-    // start a second, locked one.
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_NE(bus, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [bus] { return bus->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000));
-  }
+  void start_keyring() { ASSERT_TRUE(corvexa::test::start_private_keyring()); }
 
   // The device's Grafana item, as the archive tree hands it out.
   QJsonObject item(int index) const {
