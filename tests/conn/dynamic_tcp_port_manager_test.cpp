@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "conn/dynamic_tcp_port_manager.h"
+#include "support/log_capture.h"
 
 namespace corvexa::conn {
 namespace {
+
+using test::LogCapture;
 
 constexpr TcpPortBlock BLOCK_1 = TCP_PORT_FREE_BLOCKS[0];
 constexpr TcpPortBlock BLOCK_2 = TCP_PORT_FREE_BLOCKS[1];
@@ -35,36 +38,6 @@ public:
 
 private:
   std::vector<std::unique_ptr<QTcpServer>> servers_;
-};
-
-// Captures the records of the port category, from any thread.
-class PortLogCapture {
-public:
-  PortLogCapture() {
-    instance_ = this;
-    previous_ = qInstallMessageHandler(&PortLogCapture::handle);
-  }
-  ~PortLogCapture() {
-    qInstallMessageHandler(previous_);
-    instance_ = nullptr;
-  }
-  QStringList warnings() const {
-    const QMutexLocker lock(&mutex_);
-    return warnings_;
-  }
-
-private:
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (instance_ == nullptr || type != QtWarningMsg) return;
-    if (qstrcmp(context.category, "app.conn.ports") != 0) return;
-    const QMutexLocker lock(&instance_->mutex_);
-    instance_->warnings_ << message;
-  }
-
-  static inline PortLogCapture* instance_ = nullptr;
-  QtMessageHandler previous_ = nullptr;
-  mutable QMutex mutex_;
-  QStringList warnings_;
 };
 
 std::vector<int> take_ports(DynamicTcpPortManager& manager, int count) {
@@ -107,7 +80,7 @@ class PortAllocation : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(PortAllocation, HandsOutTheExpectedPorts) {
   const AllocationCase& tc = GetParam();
-  PortLogCapture log;
+  LogCapture log;
   DynamicTcpPortManager manager;
   ForeignListeners foreign;
   EXPECT_EQ(take_ports(manager, tc.taken), port_range(BASE, BASE + tc.taken - 1));
@@ -116,10 +89,11 @@ TEST_P(PortAllocation, HandsOutTheExpectedPorts) {
 
   EXPECT_EQ(take_ports(manager, int(tc.expected.size())), tc.expected);
   for (const QString& warning : tc.expected_warnings) {
-    EXPECT_TRUE(log.warnings().contains(warning)) << warning.toStdString();
+    EXPECT_TRUE(log.messages("app.conn.ports", QtWarningMsg).contains(warning))
+        << warning.toStdString();
   }
   if (tc.expected_warnings.isEmpty()) {
-    EXPECT_EQ(log.warnings(), QStringList{});
+    EXPECT_EQ(log.messages("app.conn.ports", QtWarningMsg), QStringList{});
   }
 }
 

@@ -25,9 +25,12 @@
 
 #include "core/still_worker.h"
 #include "core/worker.h"
+#include "support/log_capture.h"
 
 namespace corvexa {
 namespace {
+
+using test::LogCapture;
 
 using namespace std::chrono_literals;
 
@@ -386,50 +389,18 @@ TEST(StillWorkerStop, SoftStopFromAnotherThreadEndsTheLoop) {
   }
 }
 
-// Captures the records of one category, from any thread.
-class CategoryCapture {
-public:
-  explicit CategoryCapture(const char* category) : category_(category) {
-    instance_ = this;
-    QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(category));
-    previous_ = qInstallMessageHandler(&CategoryCapture::handle);
-  }
-  ~CategoryCapture() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-    instance_ = nullptr;
-  }
-  QStringList messages() const {
-    const QMutexLocker lock(&mutex_);
-    return messages_;
-  }
-
-private:
-  static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (instance_ == nullptr || qstrcmp(context.category, instance_->category_) != 0) return;
-    const QMutexLocker lock(&instance_->mutex_);
-    instance_->messages_ << message;
-  }
-
-  static inline CategoryCapture* instance_ = nullptr;
-  const char* category_;
-  QtMessageHandler previous_ = nullptr;
-  mutable QMutex mutex_;
-  QStringList messages_;
-};
-
 TEST(StillWorkerLog, LogsStartAndFinishOfTheLoop) {
-  CategoryCapture capture("app.jobs");
+  LogCapture capture("app.jobs.debug=true");
   auto* job = new StillWorker("poller", [](const StillWorker::Emitter&) { QThread::msleep(1); });
   const auto stop = job->stopper();
   QThreadPool pool;
   const StopOnExit guard(stop);
   pool.start(job);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return capture.messages().contains("Starting poller"); }, WAIT_MS));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return capture.messages("app.jobs").contains("Starting poller"); }, WAIT_MS));
   stop();
   ASSERT_TRUE(pool.waitForDone(WAIT_MS));
-  EXPECT_EQ(capture.messages(), (QStringList{"Starting poller", "Finishing poller"}));
+  EXPECT_EQ(capture.messages("app.jobs"), (QStringList{"Starting poller", "Finishing poller"}));
 }
 
 }  // namespace

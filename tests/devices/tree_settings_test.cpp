@@ -30,9 +30,12 @@
 #include "shell/dragdrop_tree_widget.h"
 #include "shell/theme.h"
 #include "shell/tree.h"
+#include "support/log_capture.h"
 #include "support/test_shell_window.h"
 
 namespace {
+
+using corvexa::test::LogCapture;
 
 using namespace corvexa;
 using corvexa::conn::ConnectionStatus;
@@ -77,32 +80,6 @@ QJsonObject registry_record(const QString& id) {
     if (value.toObject().value("id").toString() == id) return value.toObject();
   return {};
 }
-
-// Messages of one logging category, captured for the test's lifetime.
-class LogCapture {
-public:
-  explicit LogCapture(const char* rules) {
-    QLoggingCategory::setFilterRules(rules);
-    instance_ = this;
-    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                          const QString& text) { instance_->lines_ << text; });
-  }
-  ~LogCapture() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-    instance_ = nullptr;
-  }
-  bool contains(const QString& text) const {
-    for (const QString& line : lines_)
-      if (line.contains(text)) return true;
-    return false;
-  }
-
-private:
-  static inline LogCapture* instance_ = nullptr;
-  QtMessageHandler previous_;
-  QStringList lines_;
-};
 
 class TreeSettingsTest : public ::testing::Test {
 protected:

@@ -34,34 +34,15 @@
 #include "shell/version_check_widget.h"
 #include "shell/welcome_window.h"
 #include "shell/window_openers.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "support/test_shell_window.h"
 
 namespace corvexa::help_test {
 
+using test::LogCapture;
+
 using shell::help_source;
-
-// The messages logged while it lives, by type.
-class LogCapture {
-public:
-  LogCapture() {
-    lines_ = &captured_;
-    previous_ = qInstallMessageHandler(&LogCapture::handle);
-  }
-  ~LogCapture() {
-    qInstallMessageHandler(previous_);
-    lines_ = nullptr;
-  }
-  QStringList of(QtMsgType type) const { return captured_.value(type); }
-
-private:
-  static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (lines_) (*lines_)[type].append(text);
-  }
-  static inline QMap<QtMsgType, QStringList>* lines_ = nullptr;
-  QMap<QtMsgType, QStringList> captured_;
-  QtMessageHandler previous_ = nullptr;
-};
 
 // The compiled collection of this build (the tests run in the build folder).
 QString built_collection() { return QDir("help").absoluteFilePath("corvexa.qch"); }
@@ -107,10 +88,12 @@ TEST(HelpEngine, BrokenCollectionIsSkippedAndDuplicatesRegisterOnce) {
   std::unique_ptr<QHelpEngine> engine(
       shell::create_help_engine("probe", nullptr, {folder.path(), folder.filePath("missing")}));
   EXPECT_EQ(engine->registeredDocumentations(), QStringList{shell::HELP_NAMESPACE});
-  EXPECT_TRUE(
-      log.of(QtWarningMsg).contains(QStringLiteral("Help registration %1 failed!").arg(broken)))
-      << log.of(QtWarningMsg).join('\n').toStdString();
-  EXPECT_EQ(log.of(QtInfoMsg).count("Registering help documentation com.corvexa.console"), 1);
+  EXPECT_TRUE(log.messages(nullptr, QtWarningMsg)
+                  .contains(QStringLiteral("Help registration %1 failed!").arg(broken)))
+      << log.messages(nullptr, QtWarningMsg).join('\n').toStdString();
+  EXPECT_EQ(
+      log.messages(nullptr, QtInfoMsg).count("Registering help documentation com.corvexa.console"),
+      1);
 }
 
 TEST(HelpEngine, EveryHelpKeyHasAPageInTheCollection) {

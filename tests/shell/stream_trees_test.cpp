@@ -13,36 +13,15 @@
 #include "shell/tree.h"
 #include "shell/tree_arch_stream.h"
 #include "shell/tree_live_stream.h"
+#include "support/log_capture.h"
 #include "support/test_shell_window.h"
 
 namespace corvexa::shell {
 namespace {
 
+using test::LogCapture;
+
 using conn::ConnectionStatus;
-
-class LogCapture {
-public:
-  LogCapture() {
-    lines().clear();
-    previous_ = qInstallMessageHandler(&LogCapture::handle);
-  }
-  ~LogCapture() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-  bool contains(const QString& text) const {
-    for (const QString& line : lines())
-      if (line.contains(text)) return true;
-    return false;
-  }
-
-private:
-  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-    lines().append(message);
-  }
-  QtMessageHandler previous_;
-};
 
 QJsonObject device(const QString& id, const QString& group_id = {}) {
   return {{"type", "device"},      {"id", id},

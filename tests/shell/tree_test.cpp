@@ -12,34 +12,12 @@
 #include "shell/group_placement.h"
 #include "shell/theme.h"
 #include "shell/tree.h"
+#include "support/log_capture.h"
 
 namespace corvexa::shell {
 namespace {
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-  LogCapture() {
-    lines().clear();
-    previous_ = qInstallMessageHandler(&LogCapture::handle);
-  }
-  ~LogCapture() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-  bool contains(const QString& text) const {
-    for (const QString& line : lines())
-      if (line.contains(text)) return true;
-    return false;
-  }
-
-private:
-  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-    lines().append(message);
-  }
-  QtMessageHandler previous_;
-};
+using test::LogCapture;
 
 QJsonObject rec(const QString& type, const QString& id) { return {{"type", type}, {"id", id}}; }
 
