@@ -47,13 +47,16 @@ public:
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start("mosquitto", {"-c", config});
     if (!process_->waitForStarted(WAIT_MS)) return false;
-    return QTest::qWaitFor(
+    const bool answering = QTest::qWaitFor(
         [this] {
           QTcpSocket probe;
           probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
           return probe.waitForConnected(100);
         },
         WAIT_MS);
+    // Another test may have taken the free port first: then mosquitto ends
+    // at once (it cannot bind) and whatever answered is not our broker.
+    return answering && !process_->waitForFinished(200);
   }
 
   void stop() {
@@ -106,8 +109,12 @@ struct ListenerSpies {
 class EventbusListenerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    broker_ = std::make_unique<LocalBroker>(free_port());
-    ASSERT_TRUE(broker_->start()) << "mosquitto did not start";
+    // A free port can be taken by a parallel test before mosquitto binds it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      broker_ = std::make_unique<LocalBroker>(free_port());
+      if (broker_->start()) return;
+    }
+    FAIL() << "mosquitto did not start";
   }
 
   // Connects and waits for the broker's acknowledgement.
