@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/device_registry.h"
 #include "core/settings.h"
 #include "devices/tree_settings.h"
 #include "shell/theme.h"
@@ -82,18 +83,25 @@ int main(int argc, char** argv) {
   std::printf("registry: %d devices in %d nested groups, %d runs each\n", DEVICES, GROUPS, RUNS);
 
   // Building: the constructor reads database.json and builds everything.
+  // A registry object of its own each time, so its file is parsed each time too.
   const double construct = median_ms([] {
-    corvexa::devices::TreeSettings tree;
+    corvexa::DeviceRegistry registry;
+    corvexa::shell::AppServices services;
+    services.registry = &registry;
+    corvexa::devices::TreeSettings tree(services);
     QCoreApplication::processEvents();
   });
   report("build tree (construct from database.json)", construct, 200);
 
-  corvexa::devices::TreeSettings tree;
+  corvexa::DeviceRegistry registry;
+  corvexa::shell::AppServices services;
+  services.registry = &registry;
+  corvexa::devices::TreeSettings tree(services);
   tree.resize(500, 900);
   tree.show();
   QCoreApplication::processEvents();
   const double rebuild = median_ms([&] {
-    tree.repopulate_tree("True");
+    tree.repopulate_tree();
     QCoreApplication::processEvents();
   });
   report("rebuild shown tree (repopulate_tree)", rebuild, 200);

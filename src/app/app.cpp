@@ -19,11 +19,12 @@
 #include "conn/device_discoverer.h"
 #include "conn/device_measurements.h"
 #include "conn/secured_connection_manager.h"
-#include "core/indicator_progress_bar.h"
+#include "core/device_registry.h"
 #include "core/logging.h"
 #include "core/resource_names.h"
-#include "core/splash.h"
 #include "core/utilities.h"
+#include "devices/tree_arch_stream.h"
+#include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
 #include "online/web_window_classes.h"
 #include "shell/configs_toolbar.h"
@@ -31,9 +32,9 @@
 #include "shell/help_window.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
-#include "shell/tree_arch_stream.h"
-#include "shell/tree_live_stream.h"
 #include "shell/welcome_window.h"
+#include "widgets/indicator_progress_bar.h"
+#include "widgets/splash.h"
 
 namespace corvexa {
 
@@ -63,8 +64,10 @@ void App::centre_on_screen() {
 // synchroniser, then the Ctrl+Q shortcut and window persistence, the
 // inventory client and the help engine. They join as their subsystems land.
 void App::create_shared_objects() {
+  create_registry();
   splash_->show_message("Creating Secured Connection Manager");
-  cman_ = new conn::SecuredConnectionManager({}, this);
+  services_.cman = new conn::SecuredConnectionManager({}, this);
+  services_.worker_pool = QThreadPool::globalInstance();
   create_discovery_and_latency();
   create_communicators();
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -84,25 +87,37 @@ void App::create_help_engine() {
   help_engine_->searchEngine()->reindexDocumentation();
 }
 
+// The registry comes before everything that reads it. Each of its changes is
+// the main window's database_changed, and the Windows key agent follows it.
+void App::create_registry() {
+  services_.registry = new DeviceRegistry(this);
+  connect(services_.registry, &DeviceRegistry::changed, this, [this] {
+    Q_EMIT database_changed("True");
+    if (services_.cman) services_.cman->reload_agent();
+  });
+}
+
 void App::add_welcome_window() { shell::open_welcome_window(); }
 
 // The discoverer starts one 15-second search at once; the latency measurement
 // follows the discoverer, the connections and the registry.
 void App::create_discovery_and_latency() {
   splash_->show_message("Creating Device Discoverer");
-  disco_man_ = new conn::DeviceDiscoverer(QThreadPool::globalInstance(), {}, this);
-  disco_man_->start_discovery();
+  services_.disco_man = new conn::DeviceDiscoverer(QThreadPool::globalInstance(), {}, this);
+  services_.disco_man->start_discovery();
 
   splash_->show_message("Creating Device Measurements");
   conn::DeviceMeasurements::Options options;
-  options.connection_ip = [this](const QString& id) -> QString {
-    const auto connection = cman_->get_connection(id);
+  conn::SecuredConnectionManager* cman = services_.cman;
+  options.connection_ip = [cman](const QString& id) -> QString {
+    const auto connection = cman->get_connection(id);
     return connection ? connection->ip.value_or(QString()) : QString();
   };
-  mman_ = new conn::DeviceMeasurements(std::move(options), disco_man_, this);
-  connect(cman_, &conn::SecuredConnectionManager::connection_status_changed, mman_,
-          [this](const QString& id) { mman_->on_connection_status_changed(id); });
-  connect(this, &ShellWindow::database_changed, mman_, [this] { mman_->on_database_changed(); });
+  auto* mman = new conn::DeviceMeasurements(std::move(options), services_.disco_man, this);
+  services_.mman = mman;
+  connect(cman, &conn::SecuredConnectionManager::connection_status_changed, mman,
+          [mman](const QString& id) { mman->on_connection_status_changed(id); });
+  connect(this, &ShellWindow::database_changed, mman, [mman] { mman->on_database_changed(); });
 }
 
 // The guest, operator and administrator communicators, each with its own pool,
@@ -111,14 +126,14 @@ void App::create_communicators() {
   splash_->show_message("Creating Api Async Communicators");
   auto hooks = [this] {
     api::ComunicatorHooks hooks;
-    hooks.get_connection = api::lookup_in(*cman_);
+    hooks.get_connection = api::lookup_in(*services_.cman);
     hooks.start_inidicator = [this] { start_inidicator(); };
     hooks.stop_inidicator = [this] { stop_inidicator(); };
     return hooks;
   };
-  api_ = new api::ApiAsyncComunicator(hooks(), this);
-  api_oper_ = new api::ApiOperAsyncComunicator(hooks(), this);
-  api_admin_ = new api::ApiAdminAsyncComunicator(hooks(), this);
+  services_.api = new api::ApiAsyncComunicator(hooks(), this);
+  services_.api_oper = new api::ApiOperAsyncComunicator(hooks(), this);
+  services_.api_admin = new api::ApiAdminAsyncComunicator(hooks(), this);
 }
 
 void App::create_components() {
@@ -132,6 +147,9 @@ void App::create_components() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
+  // Before the panes: the trees are handed the services, the busy bar among them.
+  busy_bar_ = new IndicatorProgressBar(central);
+  services_.busy_bar = busy_bar_;
   splitter_ = new QSplitter(Qt::Horizontal, central);
   create_left_navigation();
   main_area_widget_ = new shell::MainArea(splitter_);
@@ -143,7 +161,6 @@ void App::create_components() {
   splitter_->setCollapsible(1, false);
   splitter_->setStretchFactor(1, 5);
 
-  busy_bar_ = new IndicatorProgressBar(central);
   layout->addWidget(splitter_);
   layout->addWidget(busy_bar_);
   setCentralWidget(central);
@@ -151,14 +168,16 @@ void App::create_components() {
 
 // The dashboards tab joins with the dashboards.
 void App::create_left_navigation() {
-  left_navigation_ = new shell::LeftNavigation(splitter_);
-  left_navigation_->add_tab(new shell::TreeLiveStream(left_navigation_), "Realtime", LIVE_ICON,
-                            LIVE_COLOR);
-  left_navigation_->add_tab(new shell::TreeArchStream(left_navigation_), "Historical data",
-                            ARCHIVE_ICON, ARCHIVE_COLOR);
+  left_navigation_ = new shell::LeftNavigation(get_version_info().value_or(QString()), splitter_);
+  left_navigation_->add_tab(new devices::TreeLiveStream(services_, left_navigation_), "Realtime",
+                            LIVE_ICON, LIVE_COLOR);
+  left_navigation_->add_tab(new devices::TreeArchStream(services_, left_navigation_),
+                            "Historical data", ARCHIVE_ICON, ARCHIVE_COLOR);
   left_navigation_->add_colour_alias(GRAFANA_COLOR, ARCHIVE_COLOR);
-  left_navigation_->add_tab(new devices::TreeSettings(SETTINGS_ICON, left_navigation_),
-                            "Device management", SETTINGS_ICON, SETTINGS_COLOR);
+  auto* settings_tree = new devices::TreeSettings(services_, SETTINGS_ICON, left_navigation_);
+  left_navigation_->add_tab(settings_tree, "Device management", SETTINGS_ICON, SETTINGS_COLOR);
+  connect(left_navigation_, &shell::LeftNavigation::autoselect_items, settings_tree,
+          &devices::TreeSettings::autoselect);
 }
 
 void App::start_inidicator(int auto_stop_sec) {
@@ -234,11 +253,11 @@ void App::closeApp() {
   splash_->show_message("Closing all windows");
   main_area_widget_->close_all_widgets();
   splash_->show_message("Disconnecting all opened connections");
-  cman_->close_all(false);
+  services_.cman->close_all(false);
   splash_->show_message("Stopping latency measurements");
-  mman_->close_all();
+  services_.mman->close_all();
   splash_->show_message("Stopping device discovery");
-  disco_man_->close_all();
+  services_.disco_man->close_all();
 }
 
 void App::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: it owns the shared objects every window reaches through
-// findMainWindow(), the logo and tool bars, the left pane beside the main area
-// and the busy bar, and it runs the exit question and the close sequence.
+// The main window: it owns the shared objects (handed to every window it
+// makes as its services), the logo and tool bars, the left pane beside the
+// main area and the busy bar, and it runs the exit question and the close
+// sequence.
 // Event-loop thread only; its notifications are delivered on that thread.
 
 #include <QUrl>
@@ -47,6 +48,7 @@ public:
 
   LogoToolbar* logo_toolbar() const { return logo_; }
   QHelpEngine* help_engine() const { return help_engine_; }
+  IndicatorProgressBar* busy_bar() const { return busy_bar_; }
   bool in_close_sequence() const { return in_close_sequence_; }
 
 Q_SIGNALS:
@@ -62,6 +64,7 @@ protected:
 
 private:
   void create_shared_objects();
+  void create_registry();
   void create_discovery_and_latency();
   void create_communicators();
   void create_help_engine();
@@ -76,6 +79,7 @@ private:
   LogoToolbar* logo_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QHelpEngine* help_engine_ = nullptr;
+  IndicatorProgressBar* busy_bar_ = nullptr;
   QByteArray splitter_state_;
   bool in_close_sequence_ = false;
   bool shown_once_ = false;

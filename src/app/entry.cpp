@@ -11,14 +11,15 @@
 #include "app/app.h"
 #include "app/termination_signals.h"
 #include "conn/secured_connection_manager.h"
+#include "core/device_registry.h"
 #include "core/fault_dumps.h"
-#include "core/fonts.h"
 #include "core/logging.h"
 #include "core/settings.h"
-#include "core/splash.h"
 #include "core/utilities.h"
 #include "online/web_engine_environment.h"
 #include "shell/theme.h"
+#include "widgets/fonts.h"
+#include "widgets/splash.h"
 
 namespace corvexa {
 namespace {
@@ -57,7 +58,7 @@ std::optional<SettingsError> check_settings_files() {
   try {
     get_settings_ui();
     get_settings_layout();
-    get_database();
+    DeviceRegistry().records();
   } catch (const SettingsError& error) {
     return error;
   }
@@ -129,7 +130,18 @@ void arm_unattended_close(App& window, const Options& options, TerminationSignal
 
 }  // namespace
 
+// An older version or the user may have left the folder readable by others;
+// it holds keys' paths, the registry and the logs.
+void make_settings_private() {
+  try {
+    make_settings_folder_private();
+  } catch (const SettingsError&) {
+    // No usable settings folder: the checks that follow say so.
+  }
+}
+
 int run_console(int argc, char** argv) {
+  make_settings_private();
   const std::optional<SettingsError> logging_error = setup_logging();
 
   // The web engine reads its sandbox switch once, before the application exists.
@@ -158,7 +170,7 @@ int run_console(int argc, char** argv) {
   report_startup(window, options);
   window.showNormal();
   splash->show_message("Starting secured connection manager");
-  window.cman()->defered_start();
+  window.services().cman->defered_start();
   QTimer::singleShot(50, &window, [&window] { window.add_welcome_window(); });
   // Keeps the steps readable without a window manager to honour stays-on-top.
   splash->raise();

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 
-#include "core/fonts.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::config {
 

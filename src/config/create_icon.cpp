@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::config {
 

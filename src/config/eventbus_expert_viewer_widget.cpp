@@ -6,7 +6,7 @@
 
 #include "config/config_text_editor.h"
 #include "config/configuration_manager.h"
-#include "core/fonts.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::config::eventbus {
 

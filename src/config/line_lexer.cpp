@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "core/fonts.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::config {
 

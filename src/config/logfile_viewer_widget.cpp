@@ -20,7 +20,7 @@ namespace {
 
 api::ApiAsyncComunicator* main_window_api() {
   shell::ShellWindow* window = shell::find_shell_window();
-  return window ? window->api() : nullptr;
+  return window ? window->services().api : nullptr;
 }
 
 }  // namespace

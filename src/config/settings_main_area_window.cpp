@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::config {
 

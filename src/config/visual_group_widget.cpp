@@ -6,7 +6,7 @@
 
 #include "config/config_constants.h"
 #include "core/logging.h"
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::config {
 

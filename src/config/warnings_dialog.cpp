@@ -6,7 +6,7 @@
 
 #include "config/config_constants.h"
 #include "config/create_icon.h"
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::config {
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/settings.h"
+
 namespace corvexa {
 
 SshAddress ssh_address(const QJsonObject& device) {
@@ -19,5 +21,8 @@ SshAddress ssh_address(const QJsonObject& device) {
 bool auto_reconnect(const QJsonObject& device) {
   return device.value("auto_reconnect").toBool(true);
 }
+
+bool RegistryRecord::is_device() const { return type() == QLatin1String(DEVICE); }
+bool RegistryRecord::is_group() const { return type() == QLatin1String(GROUP); }
 
 }  // namespace corvexa

@@ -68,7 +68,7 @@ void RotatingLogFile::roll_over() {
 }
 
 void RotatingLogFile::open_file() {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   struct stat info {};
   size_ = (fd_ >= 0 && ::fstat(fd_, &info) == 0) ? info.st_size : 0;
 }

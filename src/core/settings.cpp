@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "core/json_format.h"
+#include "core/registry_lock.h"
 
 namespace corvexa {
 namespace {
@@ -17,13 +19,6 @@ constexpr const char* UI_FILE = "config_ui.json";
 constexpr const char* LAYOUT_FILE = "config_layout.json";
 constexpr const char* GENERAL_FILE = "config.json";
 constexpr const char* REGISTRY_FILE = "database.json";
-
-// Held around every read and write of database.json: connection workers read
-// the registry while the device tree may be rewriting it.
-std::mutex& registry_lock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // Read once per run: a change in the file takes effect at the next start.
 struct Caches {
@@ -52,10 +47,7 @@ QJsonValue read_json_file(const QString& path, const QJsonValue& missing) {
 }
 
 void write_json_file(const QString& path, const QJsonValue& value) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw SettingsError(path, file.errorString());
-  file.write(to_settings_json(value));
-  if (!file.commit()) throw SettingsError(path, file.errorString());
+  write_whole_file(path, to_settings_json(value));
 }
 
 QJsonObject read_object(const QString& file_name) {
@@ -143,22 +135,65 @@ void save_settings(const QJsonObject& settings) {
   write_json_file(get_settings_path(GENERAL_FILE), settings);
 }
 
-QJsonArray get_database() {
-  const QString path = get_settings_path(REGISTRY_FILE);
-  std::lock_guard guard(registry_lock());
+QString get_database_path() { return get_settings_path(REGISTRY_FILE); }
+
+QJsonArray read_database_unlocked(const QString& path) {
   const QJsonValue value = read_json_file(path, QJsonArray());
   if (!value.isArray()) throw SettingsError(path, QStringLiteral("expected a JSON array"));
   return value.toArray();
 }
 
+void write_database_unlocked(const QString& path, const QJsonArray& records) {
+  write_whole_file(path, to_settings_json(records));
+}
+
+QJsonArray get_database() {
+  const QString path = get_database_path();
+  RegistryLock lock(path);
+  return read_database_unlocked(path);
+}
+
 void save_database(const QJsonArray& records) {
-  const QString path = get_settings_path(REGISTRY_FILE);
+  const QString path = get_database_path();
   const QByteArray text = to_settings_json(records);
-  std::lock_guard guard(registry_lock());
+  RegistryLock lock(path);
+  write_whole_file(path, text);
+}
+
+void write_whole_file(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw SettingsError(path, file.errorString());
-  file.write(text);
+  // Unbuffered: a full disk shows up at the write that hit it, not at a flush
+  // whose short count nobody sees.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    throw SettingsError(path, file.errorString());
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    // A short count with no error is how a nearly full disk answers; the
+    // write of the rest then fails and names the reason.
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) {
+      const QString reason = file.errorString();
+      file.cancelWriting();
+      throw SettingsError(path, reason);
+    }
+    done += written;
+  }
   if (!file.commit()) throw SettingsError(path, file.errorString());
+}
+
+void make_settings_folder_private() {
+  const QString root = get_settings_dir();
+  const auto owner_only = QFile::ReadOwner | QFile::WriteOwner;
+  QFile::setPermissions(root, owner_only | QFile::ExeOwner);
+  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QFileInfo entry(entries.next());
+    if (entry.isSymLink()) continue;
+    QFile::setPermissions(entry.filePath(),
+                          entry.isDir() ? owner_only | QFile::ExeOwner : owner_only);
+  }
 }
 
 int get_default_font_size() {

@@ -48,8 +48,24 @@ QJsonValue get_settings_layout_value(const QString& key,
 QJsonObject get_settings();
 void save_settings(const QJsonObject& settings);
 
+// The registry file itself. Only the device registry object (and tests that
+// prepare a file) call these; both take the registry lock, which also holds
+// between console processes sharing the settings folder.
+QString get_database_path();
 QJsonArray get_database();
 void save_database(const QJsonArray& records);
+// The same without taking the lock, for callers that already hold it.
+QJsonArray read_database_unlocked(const QString& path);
+void write_database_unlocked(const QString& path, const QJsonArray& records);
+
+// Replaces the file as a whole (temporary file and rename), mode 0600. Any
+// failure (a full disk included) leaves the old file as it was and throws
+// SettingsError with the system's reason in words.
+void write_whole_file(const QString& path, const QByteArray& bytes);
+
+// The settings folder and everything in it readable by its owner only
+// (folders 0700, files 0600), whatever an older version or the user left.
+void make_settings_folder_private();
 
 // Values read from the UI settings once per run (a change in the file takes
 // effect at the next start).

@@ -1,10 +1,8 @@
 #include "core/utilities.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QRandomGenerator>
 #include <QUuid>
 #include <QVector>
@@ -16,17 +14,6 @@ namespace corvexa {
 
 QString application_path(const QString& relative) {
   return QDir(APPLICATION_FOLDER).filePath(relative);
-}
-
-QMainWindow* findMainWindow() {
-  const auto widgets = QApplication::topLevelWidgets();
-  for (QWidget* widget : widgets) {
-    auto* window = qobject_cast<QMainWindow*>(widget);
-    if (!window) continue;
-    const QString name = QString::fromLatin1(window->metaObject()->className());
-    if (name == "App" || name.endsWith("::App")) return window;
-  }
-  return nullptr;
 }
 
 namespace {

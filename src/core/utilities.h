@@ -1,14 +1,12 @@
 #pragma once
-// Small helpers nearly every subsystem calls: the main-window lookup,
-// identifiers, record hashing, temporary names, the version text and the
-// notification sounds delivered with the program.
+// Small helpers nearly every subsystem calls: identifiers, record hashing,
+// temporary names, the version text and the notification sounds delivered
+// with the program.
 
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <optional>
-
-class QMainWindow;
 
 namespace corvexa {
 
@@ -16,9 +14,6 @@ namespace corvexa {
 // folder as working directory.
 inline constexpr const char* APPLICATION_FOLDER = "app";
 QString application_path(const QString& relative);
-
-// The first top-level main window whose class is App, or nullptr.
-QMainWindow* findMainWindow();
 
 // A new time-based (version 1) UUID, canonical 36-character form.
 QString track_uuid();

@@ -12,7 +12,6 @@
 #include "conn/ssh_tunnel.h"
 #include "core/worker.h"
 #include "devices/dialog_hooks.h"
-#include "shell/shell_window.h"
 
 namespace corvexa::devices {
 
@@ -80,14 +79,7 @@ void ConnectionTest::set_log(const QString& text) { log_->setPlainText(text); }
 void ConnectionTest::start_test(bool accept_new_host_key) {
   if (running_) return;
   conn::SecuredConnectionManager* cman = cman_;
-  QThreadPool* pool = pool_;
-  if (!cman) {
-    if (shell::ShellWindow* window = shell::find_shell_window()) {
-      cman = window->cman();
-      pool = window->worker_pool();
-    }
-  }
-  if (!pool) pool = QThreadPool::globalInstance();
+  QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();
 
   running_ = true;
   Q_EMIT test_started();

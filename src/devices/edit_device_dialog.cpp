@@ -18,12 +18,11 @@
 #include "conn/device_measurements.h"
 #include "conn/secured_connection_manager.h"
 #include "core/resource_names.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
 #include "devices/dialog_hooks.h"
 #include "playback/realtime_chart.h"
-#include "shell/shell_window.h"
 #include "shell/toggle_switch.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::devices {
 
@@ -42,6 +41,22 @@ playback::RealtimeChartAreaSettings latency_chart_settings() {
   return settings;
 }
 
+// The folder the key chooser opened last in this run.
+QString& last_key_folder() {
+  static QString folder;
+  return folder;
+}
+
+// Where the key chooser opens: beside the key already named, else where it
+// was last, else ~/.ssh, else the home folder.
+QString key_folder_for(const QString& current_key) {
+  const QFileInfo current(current_key);
+  if (!current_key.isEmpty() && current.absoluteDir().exists()) return current.absolutePath();
+  if (!last_key_folder().isEmpty() && QDir(last_key_folder()).exists()) return last_key_folder();
+  const QString ssh = QDir::home().filePath(".ssh");
+  return QDir(ssh).exists() ? ssh : QDir::homePath();
+}
+
 // Fills a missing key with its default and returns the value.
 QJsonValue take(QJsonObject& record, const char* key, const QJsonValue& default_value) {
   if (!record.contains(key)) record[key] = default_value;
@@ -50,9 +65,9 @@ QJsonValue take(QJsonObject& record, const char* key, const QJsonValue& default_
 
 }  // namespace
 
-EditDeviceDialog::EditDeviceDialog(const QJsonObject& record, bool show_ping, QWidget* parent,
-                                   CredentialStore store)
-    : QDialog(parent), record_(record), store_(std::move(store)) {
+EditDeviceDialog::EditDeviceDialog(const shell::AppServices& services, const QJsonObject& record,
+                                   bool show_ping, QWidget* parent, CredentialStore store)
+    : QDialog(parent), services_(services), record_(record), store_(std::move(store)) {
   setModal(true);
   setWindowTitle(record_.value("id").toString().isEmpty() ? tr("Add new connection")
                                                           : tr("Edit connection"));
@@ -76,14 +91,14 @@ EditDeviceDialog::EditDeviceDialog(const QJsonObject& record, bool show_ping, QW
   show_connection();
   update_ok();
 
-  if (shell::ShellWindow* window = shell::find_shell_window()) {
-    if (window->cman())
-      connect(window->cman(), &conn::SecuredConnectionManager::connection_status_changed, this,
-              &EditDeviceDialog::on_connection_status_changed);
-    if (chart_ && window->mman())
-      connect(window->mman(), &conn::DeviceMeasurements::tcp_ping, this,
-              &EditDeviceDialog::on_tcp_ping);
-  }
+  if (services_.cman)
+    connect(services_.cman, &conn::SecuredConnectionManager::connection_status_changed, this,
+            &EditDeviceDialog::on_connection_status_changed);
+  if (chart_ && services_.mman)
+    connect(services_.mman, &conn::DeviceMeasurements::tcp_ping, this,
+            &EditDeviceDialog::on_tcp_ping);
+  // Typing starts with the name, the one field a new connection must have.
+  name_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* EditDeviceDialog::build_fields(bool show_ping) {
@@ -141,6 +156,7 @@ QWidget* EditDeviceDialog::build_tabs() {
   tabs_->setTabPosition(QTabWidget::East);
 
   test_ = new ConnectionTest(tabs_);
+  test_->set_manager(services_.cman, services_.worker_pool);
   test_->set_record_source([this] {
     record_ = get_configuration();
     return record_;
@@ -182,10 +198,9 @@ void EditDeviceDialog::load_record() {
 void EditDeviceDialog::show_connection() {
   const QString id = record_.value("id").toString();
   if (id.isEmpty()) return;
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (!window || !window->cman()) return;
+  if (!services_.cman) return;
   const std::optional<conn::SecuredConnection> connection =
-      window->cman()->get_connection(id, true);
+      services_.cman->get_connection(id, true);
   if (!connection) return;
   status_->setText(conn::status_name(connection->connection_status));
   test_->set_log(connection->dump_str());
@@ -243,17 +258,21 @@ bool EditDeviceDialog::save_grafana_api_key(const QString& device_id) {
 }
 
 QString EditDeviceDialog::key_file_filter() {
+  // Keys come under many names (id_ed25519, operator.id, ...): every file is
+  // offered first.
 #if defined(Q_OS_LINUX)
-  return QStringLiteral("Id files (*.id);;All files (*.*)");
+  return QStringLiteral("All files (*);;Id files (*.id)");
 #else
-  return QStringLiteral("PPK files (*.ppk);;All files (*.*)");
+  return QStringLiteral("All files (*);;PPK files (*.ppk)");
 #endif
 }
 
 void EditDeviceDialog::browse_key_file() {
-  const QString path =
-      dialog_hooks().open_file_name(this, tr("Key file"), QDir::currentPath(), key_file_filter());
-  if (!path.isEmpty()) key_->setText(path);
+  const QString path = dialog_hooks().open_file_name(
+      this, tr("Key file"), key_folder_for(key_->text()), key_file_filter());
+  if (path.isEmpty()) return;
+  key_->setText(path);
+  last_key_folder() = QFileInfo(path).absolutePath();
 }
 
 void EditDeviceDialog::update_ok() {

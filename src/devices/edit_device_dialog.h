@@ -10,6 +10,7 @@
 
 #include "devices/connection_test.h"
 #include "devices/credential_store.h"
+#include "shell/app_services.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -34,8 +35,8 @@ inline constexpr const char* DEVICE_HELP_PAGE = "system_device";
 class EditDeviceDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit EditDeviceDialog(const QJsonObject& record, bool show_ping = false,
-                            QWidget* parent = nullptr, CredentialStore store = {});
+  EditDeviceDialog(const shell::AppServices& services, const QJsonObject& record,
+                   bool show_ping = false, QWidget* parent = nullptr, CredentialStore store = {});
 
   // The device record made from the fields (grafana_api_key always "").
   QJsonObject get_configuration() const;
@@ -81,6 +82,7 @@ private:
   void on_test_started();
   void on_test_finished(const OptionalConnection& record);
 
+  const shell::AppServices services_;
   QJsonObject record_;
   CredentialStore store_;
   std::optional<QString> serial_;

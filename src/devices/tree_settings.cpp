@@ -7,12 +7,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -20,21 +23,20 @@
 #include "conn/device_discoverer.h"
 #include "conn/device_measurements.h"
 #include "conn/secured_connection_manager.h"
-#include "core/fonts.h"
+#include "core/device_registry.h"
 #include "core/resource_names.h"
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
 #include "devices/add_group_dialog.h"
+#include "devices/device_icons.h"
+#include "devices/device_stream_tree.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
-#include "devices/registry_tree_writer.h"
-#include "shell/device_icons.h"
-#include "shell/group_placement.h"
-#include "shell/left_navigation.h"
-#include "shell/shell_window.h"
+#include "devices/group_placement.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
+#include "widgets/fonts.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::devices {
 
@@ -67,7 +69,9 @@ private:
 
 }  // namespace
 
-TreeSettings::TreeSettings(const QString& window_icon_name, QWidget* parent) : QWidget(parent) {
+TreeSettings::TreeSettings(const shell::AppServices& services, const QString& window_icon_name,
+                           QWidget* parent)
+    : QWidget(parent), services_(services) {
   setProperty(COLOR_ATTR, SETTINGS_COLOR);
   build_layout(window_icon_name);
   create_disco_root();
@@ -126,9 +130,16 @@ void TreeSettings::build_layout(const QString& window_icon_name) {
   buttons->addWidget(new_group_);
   buttons->addStretch(1);
 
+  filter_hint_ = new QLabel(this);
+  filter_hint_->setObjectName("filterHint");
+  filter_hint_->setWordWrap(true);
+  filter_hint_->hide();
+  connect(tree_->search_box(), &QLineEdit::textChanged, this, &TreeSettings::update_filter_hint);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
   layout->addWidget(heading_);
+  layout->addWidget(filter_hint_);
   layout->addWidget(tree_, 1);
   layout->addLayout(buttons);
 
@@ -145,30 +156,24 @@ void TreeSettings::build_layout(const QString& window_icon_name) {
 }
 
 void TreeSettings::connect_shared_objects() {
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (!window) return;
-  connect(window, &shell::ShellWindow::database_changed, this, &TreeSettings::repopulate_tree);
-  if (auto* cman = window->cman())
+  // Queued: most changes come from this tree's own handlers, whose items
+  // must outlive them; several changes in a row rebuild once.
+  if (services_.registry)
+    connect(services_.registry, &DeviceRegistry::changed, this, [this] {
+      if (rebuild_pending_) return;
+      rebuild_pending_ = true;
+      QTimer::singleShot(0, this, &TreeSettings::rebuild_if_pending);
+    });
+  if (auto* cman = services_.cman)
     connect(cman, &conn::SecuredConnectionManager::connection_status_changed, this,
             &TreeSettings::on_connection_status_changed);
-  if (auto* mman = window->mman())
+  if (auto* mman = services_.mman)
     connect(mman, &conn::DeviceMeasurements::tcp_ping, this, &TreeSettings::on_tcp_ping);
-  if (auto* disco = window->disco_man()) {
+  if (auto* disco = services_.disco_man) {
     connect(disco, &conn::DeviceDiscoverer::device_discovered, this,
             &TreeSettings::on_device_discovered);
     connect(disco, &conn::DeviceDiscoverer::status, this, &TreeSettings::on_discovery_status);
   }
-  // The left navigation usually creates this tree, so it may not be known to
-  // the main window yet; it is looked up again once construction is over.
-  auto connect_navigation = [this, window = QPointer<shell::ShellWindow>(window)] {
-    if (!window || !window->left_navigation()) return;
-    connect(window->left_navigation(), &shell::LeftNavigation::autoselect_items, this,
-            &TreeSettings::autoselect, Qt::UniqueConnection);
-  };
-  if (window->left_navigation())
-    connect_navigation();
-  else
-    QTimer::singleShot(0, this, connect_navigation);
 }
 
 // Icons are looked up by base name in the current theme; one lookup per name
@@ -181,9 +186,8 @@ QIcon TreeSettings::icon(const QString& base_name) {
 
 std::optional<conn::SecuredConnection> TreeSettings::connection_of(const QString& id) const {
   if (connection_lookup_) return connection_lookup_(id);
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (!window || !window->cman()) return std::nullopt;
-  return window->cman()->get_connection(id);
+  if (!services_.cman) return std::nullopt;
+  return services_.cman->get_connection(id);
 }
 
 // --- building
@@ -197,12 +201,13 @@ void TreeSettings::create_disco_root() {
   disco_root_->setIcon(0, icon(GROUP_ICON_DISCOVERY));
 }
 
-void TreeSettings::repopulate_tree(const QString& /*changed*/) {
+void TreeSettings::repopulate_tree() {
   if (current_style_name() != built_style_) {
     built_style_ = current_style_name();
     icon_cache_.clear();
     disco_root_->setIcon(0, icon(GROUP_ICON_DISCOVERY));
   }
+  remember_view_state();
   {
     PopulatingGuard guard(populating_);
     QTreeWidget* view = tree();
@@ -211,19 +216,38 @@ void TreeSettings::repopulate_tree(const QString& /*changed*/) {
   }
   populate_tree();
   disco_root_->setExpanded(true);
+  restore_view_state();
+}
+
+// The item the user was on and the scroll position survive a rebuild.
+void TreeSettings::remember_view_state() {
+  const QTreeWidgetItem* current = tree()->currentItem();
+  const QJsonObject record = current ? shell::Tree::item_record(current) : QJsonObject();
+  current_before_rebuild_ = {record.value("type").toString(), record.value("id").toString()};
+  scroll_before_rebuild_ = tree()->verticalScrollBar()->value();
+}
+
+void TreeSettings::restore_view_state() {
+  if (!current_before_rebuild_.second.isEmpty())
+    if (QTreeWidgetItem* item =
+            tree_->find_item(current_before_rebuild_.first, current_before_rebuild_.second))
+      tree()->setCurrentItem(item);
+  tree()->verticalScrollBar()->setValue(scroll_before_rebuild_);
 }
 
 void TreeSettings::populate_tree() {
   PopulatingGuard guard(populating_);
   QJsonArray registry;
-  try {
-    registry = get_database();
-  } catch (const SettingsError& error) {
-    qCCritical(lc_tree).noquote() << error.what();
+  if (services_.registry) {
+    try {
+      registry = services_.registry->records();
+    } catch (const SettingsError& error) {
+      qCCritical(lc_tree).noquote() << error.what();
+    }
   }
 
   QHash<QString, QTreeWidgetItem*> groups;
-  for (const shell::GroupPlacement& placement : shell::place_groups(registry)) {
+  for (const GroupPlacement& placement : place_groups(registry)) {
     QTreeWidgetItem* parent = groups.value(placement.parent_id, nullptr);
     groups.insert(placement.record.value("id").toString(),
                   add_group_item(parent, placement.record));
@@ -239,6 +263,8 @@ void TreeSettings::populate_tree() {
     if (record.contains("expanded")) group->setExpanded(record.value("expanded").toBool());
   }
   name_discovered_serials();
+  tree_->reapply_search();
+  update_filter_hint();
 }
 
 QTreeWidgetItem* TreeSettings::add_item(QTreeWidgetItem* parent, const QString& text,
@@ -311,19 +337,36 @@ void TreeSettings::forget_device_index() {
 void TreeSettings::on_connection_status_changed(const QString& id) {
   QTreeWidgetItem* item = find_device_item(id);
   if (item && !in_discovery_branch(item)) decorate_device(item);
+  if (!reconnect_after_disconnect_.contains(id) || !services_.cman) return;
+  const std::optional<conn::SecuredConnection> connection = connection_of(id);
+  if (connection && (connection->connection_status == conn::ConnectionStatus::DISCONNECTED ||
+                     connection->connection_status == conn::ConnectionStatus::ERROR)) {
+    reconnect_after_disconnect_.remove(id);
+    services_.cman->connect_async(id);
+  }
+}
+
+QString TreeSettings::status_tooltip(const QString& name,
+                                     const std::optional<conn::SecuredConnection>& connection) {
+  if (!connection) return name;
+  return QStringLiteral("%1\n%2").arg(name, conn::status_name(connection->connection_status));
 }
 
 void TreeSettings::decorate_device(QTreeWidgetItem* item) {
   PopulatingGuard guard(populating_);
   const std::optional<conn::SecuredConnection> connection = connection_of(id_of(item));
-  item->setIcon(0, icon(shell::device_status_icon(
-                       connection ? std::optional(connection->connection_status) : std::nullopt)));
+  item->setIcon(0, icon(device_status_icon(connection ? std::optional(connection->connection_status)
+                                                      : std::nullopt)));
+  item->setToolTip(0, status_tooltip(item->text(0), connection));
   if (!connection) return;
   switch (connection->connection_status) {
     case conn::ConnectionStatus::CONNECTED:
       if (const std::optional<QString> serial = connection->serial_number())
         fix_serial_number(item, *serial);
-      if (item->childCount() == 0) add_editor_children(item, *connection);
+      if (item->childCount() == 0) {
+        add_editor_children(item, *connection);
+        tree_->reapply_search();
+      }
       break;
     case conn::ConnectionStatus::ERROR:
     case conn::ConnectionStatus::DISCONNECTED: tree_->clear_item_childs_recursive(item); break;
@@ -353,28 +396,32 @@ void TreeSettings::fix_serial_number(QTreeWidgetItem* item, const QString& seria
   QJsonObject record = shell::Tree::item_record(item);
   if (record.contains("serial-number") && !record.value("serial-number").toString().isEmpty())
     return;
-  record["serial-number"] = serial;
-  shell::Tree::set_item_record(item, record);
-
   const QString id = record.value("id").toString();
-  try {
-    QJsonArray registry = get_database();
-    bool changed = false;
-    for (qsizetype index = 0; index < registry.size(); ++index) {
-      QJsonObject entry = registry.at(index).toObject();
-      if (entry.value("id").toString() != id || !entry.value("serial-number").toString().isEmpty())
-        continue;
-      entry["serial-number"] = serial;
-      registry[index] = entry;
-      changed = true;
-    }
-    if (!changed) return;
-    save_database(registry);
+  if (serial.size() > MAX_SERIAL_NUMBER_LENGTH) {
+    qCWarning(lc_tree).noquote() << QStringLiteral(
+                                        "Serial number of %1 refused: %2 characters, at most %3")
+                                        .arg(id)
+                                        .arg(serial.size())
+                                        .arg(MAX_SERIAL_NUMBER_LENGTH);
+    return;
+  }
+  record["serial-number"] = serial;
+  {
+    PopulatingGuard guard(populating_);
+    shell::Tree::set_item_record(item, record);
+  }
+  bool stored = false;
+  // The item is still being decorated: the tree rebuilds after that.
+  const bool written = edit_registry(
+      [&](RegistryEdit& edit) {
+        const std::optional<QJsonObject> entry = edit.find(id);
+        if (!entry || !entry->value("serial-number").toString().isEmpty()) return;
+        stored = edit.set_serial_number(id, serial);
+      },
+      false);
+  if (written && stored)
     qCDebug(lc_tree).noquote()
         << QStringLiteral("Fixed serial number %1 in local database for %2").arg(serial, id);
-  } catch (const SettingsError& error) {
-    qCCritical(lc_tree).noquote() << error.what();
-  }
 }
 
 void TreeSettings::request_pipelines(const QJsonObject& device) {
@@ -382,10 +429,9 @@ void TreeSettings::request_pipelines(const QJsonObject& device) {
     pipelines_request_(device);
     return;
   }
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (!window || !window->api()) return;
+  if (!services_.api) return;
   QPointer<TreeSettings> self(this);
-  window->api()->list_pipelines(
+  services_.api->list_pipelines(
       [self](std::optional<api::RecordItems> result) {
         if (self && result) self->on_pipelines_listed(result->record, result->items.toArray());
       },
@@ -403,8 +449,7 @@ void TreeSettings::on_pipelines_listed(const QJsonObject& device, const QJsonArr
   }
   PopulatingGuard guard(populating_);
   tree_->clear_item_childs_recursive(pipelines_item);
-  QList<QJsonObject> sorted;
-  for (const QJsonValue& value : pipelines) sorted.append(value.toObject());
+  QList<QJsonObject> sorted = listed_objects(device, pipelines, "pipelines");
   std::sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
     return a.value("pipeline").toString() < b.value("pipeline").toString();
   });
@@ -412,56 +457,85 @@ void TreeSettings::on_pipelines_listed(const QJsonObject& device, const QJsonArr
   for (const QJsonObject& pipeline : sorted) {
     QJsonObject record = base;
     record["type"] = "pipeline";
-    record["pipeline"] = pipeline.value("pipeline").toString();
+    record["pipeline"] = pipeline.value("pipeline").toString().left(MAX_NAME_LENGTH);
     QTreeWidgetItem* child =
         add_item(pipelines_item, record.value("pipeline").toString(), record, false, false, false);
-    child->setIcon(0, icon(shell::pipeline_status_icon(pipeline.value("status").toString())));
+    child->setIcon(0, icon(pipeline_status_icon(pipeline.value("status").toString())));
   }
+  tree_->reapply_search();
 }
 
 // --- saving
 
-namespace {
-
-RegistryTreeNode node_of(QTreeWidgetItem* item, const QString& parent_id) {
-  QJsonObject record = shell::Tree::item_record(item);
-  record["group_id"] = parent_id;
-  record["group_name"] = QString();
-  shell::Tree::set_item_record(item, record);
-  RegistryTreeNode node{record, item->isExpanded(), {}};
-  if (record.value("type").toString() == GROUP) {
-    const QString id = record.value("id").toString();
-    for (int index = 0; index < item->childCount(); ++index)
-      node.children.append(node_of(item->child(index), id));
-  }
-  return node;
+QHash<QString, bool> TreeSettings::group_expansion() const {
+  QHash<QString, bool> states;
+  for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+    if (type_of(*it) == GROUP && !in_discovery_branch(*it))
+      states.insert(id_of(*it), (*it)->isExpanded());
+  return states;
 }
 
-}  // namespace
+// Every edit the device tree makes also stores its groups' expansion and
+// clears `group_name`, as a save of the whole tree always did.
+void TreeSettings::rebuild_if_pending() {
+  if (!rebuild_pending_) return;
+  rebuild_pending_ = false;
+  repopulate_tree();
+}
 
-void TreeSettings::save_tree_as_database() {
-  QList<RegistryTreeNode> top_level;
-  {
-    PopulatingGuard guard(populating_);
-    QTreeWidget* view = tree();
-    for (int index = 0; index < view->topLevelItemCount(); ++index) {
-      QTreeWidgetItem* item = view->topLevelItem(index);
-      if (item == disco_root_ || !is_registry_item(type_of(item))) continue;
-      top_level.append(node_of(item, QString()));
-    }
-  }
+bool TreeSettings::edit_registry(const std::function<void(RegistryEdit&)>& change,
+                                 bool rebuild_now) {
+  if (!services_.registry) return false;
+  const QHash<QString, bool> expansion = group_expansion();
+  const QList<RegistryPlacement> arrangement = placements();
   try {
-    save_database(registry_from_tree(top_level));
+    services_.registry->edit([&](RegistryEdit& edit) {
+      // The registry stays in the tree's pre-order, as the user sees it.
+      edit.arrange(arrangement);
+      change(edit);
+      edit.set_expanded(expansion);
+      edit.clear_group_names();
+    });
   } catch (const SettingsError& error) {
     qCCritical(lc_tree).noquote() << error.what();
     dialog_hooks().warning(this, tr("Device management"),
                            tr("The device list could not be saved.\n\n%1").arg(error.what()));
-    return;
+    return false;
   }
-  if (shell::ShellWindow* window = shell::find_shell_window()) {
-    Q_EMIT window->database_changed("True");
-    if (window->cman()) window->cman()->reload_agent();
+  if (rebuild_now) rebuild_if_pending();
+  return true;
+}
+
+namespace {
+
+void collect_placements(const QTreeWidgetItem* item, const QString& parent_id,
+                        QList<RegistryPlacement>& placements) {
+  const QJsonObject record = shell::Tree::item_record(item);
+  const QString type = record.value("type").toString();
+  if (!is_registry_item(type)) return;
+  const QString id = record.value("id").toString();
+  placements.append({id, parent_id});
+  if (type != GROUP) return;
+  for (int index = 0; index < item->childCount(); ++index)
+    collect_placements(item->child(index), id, placements);
+}
+
+}  // namespace
+
+QList<RegistryPlacement> TreeSettings::placements() const {
+  QList<RegistryPlacement> placements;
+  QTreeWidget* view = tree();
+  for (int index = 0; index < view->topLevelItemCount(); ++index) {
+    QTreeWidgetItem* item = view->topLevelItem(index);
+    if (item != disco_root_) collect_placements(item, QString(), placements);
   }
+  return placements;
+}
+
+// A save writes the registry even when nothing in it changed: whoever asks
+// for one expects the notification that follows.
+void TreeSettings::save_tree_as_database() {
+  edit_registry([](RegistryEdit& edit) { edit.mark_changed(); });
 }
 
 // --- latency and discovery
@@ -515,22 +589,38 @@ void TreeSettings::on_device_discovered(const QString& serial, const QJsonObject
   name_discovered_serials();
 }
 
-// A serial item shows the name of the registered device with that serial.
+// A serial item shows the name of the registered device with that serial;
+// registered serials and addresses say so in their tool tips.
 void TreeSettings::name_discovered_serials() {
   if (disco_root_->childCount() == 0) return;
-  QHash<QString, QString> names;
+  QHash<QString, QString> names_by_serial;
+  QHash<QString, QString> names_by_host;
   for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
     if (in_discovery_branch(*it)) continue;
-    const QJsonObject record = shell::Tree::item_record(*it);
-    const QString serial = record.value("serial-number").toString();
-    if (record.value("type").toString() == DEVICE && !serial.isEmpty() && !names.contains(serial))
-      names.insert(serial, record.value("name").toString());
+    const DeviceRecord record(shell::Tree::item_record(*it));
+    if (!record.is_device()) continue;
+    if (!record.serial_number().isEmpty() && !names_by_serial.contains(record.serial_number()))
+      names_by_serial.insert(record.serial_number(), record.name());
+    const QString host = record.address().host.toLower();
+    if (!host.isEmpty() && !names_by_host.contains(host)) names_by_host.insert(host, record.name());
   }
   PopulatingGuard guard(populating_);
   for (int index = 0; index < disco_root_->childCount(); ++index) {
     QTreeWidgetItem* item = disco_root_->child(index);
     const QString serial = id_of(item);
-    item->setText(0, names.value(serial, "SN:" + serial));
+    const auto registered = names_by_serial.constFind(serial);
+    item->setText(0, registered != names_by_serial.constEnd() ? *registered : "SN:" + serial);
+    item->setToolTip(
+        0, registered != names_by_serial.constEnd()
+               ? tr("SN:%1, registered as \"%2\"").arg(serial, *registered)
+               : tr("SN:%1, not registered: double-click an address to add it").arg(serial));
+    for (int child = 0; child < item->childCount(); ++child) {
+      QTreeWidgetItem* address = item->child(child);
+      const auto host = names_by_host.constFind(address->text(0).toLower());
+      address->setToolTip(0, host != names_by_host.constEnd()
+                                 ? tr("%1 is registered as \"%2\"").arg(address->text(0), *host)
+                                 : tr("Double-click to add %1").arg(address->text(0)));
+    }
   }
 }
 
@@ -539,8 +629,7 @@ void TreeSettings::name_discovered_serials() {
 void TreeSettings::on_item_double_clicked(QTreeWidgetItem* item, int /*column*/) {
   if (!item) return;
   if (item == disco_root_) {
-    shell::ShellWindow* window = shell::find_shell_window();
-    conn::DeviceDiscoverer* disco = window ? window->disco_man() : nullptr;
+    conn::DeviceDiscoverer* disco = services_.disco_man;
     if (!disco || disco->discovery_in_progress()) return;
     PopulatingGuard guard(populating_);
     tree_->clear_item_childs_recursive(disco_root_);
@@ -640,20 +729,43 @@ void TreeSettings::on_item_changed(QTreeWidgetItem* item, int column) {
   QJsonObject record = shell::Tree::item_record(item);
   if (!is_registry_item(record.value("type").toString())) return;
   if (record.value("name").toString() == item->text(0)) return;
-  record["name"] = item->text(0);
+  const QString name = item->text(0).left(MAX_NAME_LENGTH);
+  record["name"] = name;
   {
     PopulatingGuard guard(populating_);
     shell::Tree::set_item_record(item, record);
   }
-  // The save rebuilds the tree; the editor that changed the text is still
-  // on the stack, so it happens once that is over.
-  QTimer::singleShot(0, this, &TreeSettings::save_tree_as_database);
+  // The editor that changed the text is still on the stack: the tree
+  // rebuilds once that is over.
+  const QString id = record.value("id").toString();
+  edit_registry([&](RegistryEdit& edit) { edit.rename(id, name); }, false);
 }
 
 void TreeSettings::autoselect(const QString& pattern) {
   tree_->search_box()->setText(pattern);
+  tree_->reapply_search();
   tree_->expand_all_items();
   tree_->set_autoselected(true);
+  update_filter_hint();
+}
+
+// A search that finds nothing says why, where the reason is known: the
+// System editors exist only under devices connected with the admin role.
+void TreeSettings::update_filter_hint() {
+  if (!tree_->search_matches_nothing()) {
+    filter_hint_->hide();
+    return;
+  }
+  const QString text = tree_->search_box()->text().trimmed();
+  if (text.compare("System", Qt::CaseInsensitive) == 0)
+    filter_hint_->setText(
+        tr("No \"System\" items: they appear under devices connected with the "
+           "admin role. Connect a device as admin (Edit device connection "
+           "settings) to administer it."));
+  else
+    filter_hint_->setText(
+        tr("Nothing matches \"%1\". Devices show their editors once connected.").arg(text));
+  filter_hint_->show();
 }
 
 // --- actions
@@ -661,10 +773,12 @@ void TreeSettings::autoselect(const QString& pattern) {
 void TreeSettings::new_group(QTreeWidgetItem* parent_group) {
   AddGroupDialog dialog(this);
   if (dialog_hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-  QJsonObject record{{"type", GROUP}, {"name", dialog.group_name()}, {"id", track_uuid()}};
-  if (parent_group) record["group_id"] = id_of(parent_group);
-  add_group_item(parent_group, record);
-  save_tree_as_database();
+  QJsonObject record{{"type", GROUP},
+                     {"name", dialog.group_name()},
+                     {"id", track_uuid()},
+                     {"group_id", parent_group ? id_of(parent_group) : QString()},
+                     {"group_name", ""}};
+  edit_registry([&](RegistryEdit& edit) { edit.put(record); });
 }
 
 void TreeSettings::new_device(QTreeWidgetItem* parent_group) {
@@ -693,25 +807,68 @@ void TreeSettings::setup_discovered_device(QTreeWidgetItem* item) {
 void TreeSettings::run_device_dialog(const QJsonObject& record, bool show_ping,
                                      QTreeWidgetItem* replace) {
   const QString replaced_id = replace ? id_of(replace) : QString();
-  EditDeviceDialog dialog(record, show_ping, this);
+  EditDeviceDialog dialog(services_, record, show_ping, this);
   if (dialog_hooks().exec_dialog(dialog) != QDialog::Accepted) return;
   QJsonObject out = dialog.get_configuration();
+  const bool is_new = out.value("id").toString().isEmpty() || replaced_id.isEmpty();
   if (out.value("id").toString().isEmpty()) out["id"] = track_uuid();
+  if (is_new && !confirm_not_duplicate(out)) return;
   const QString id = out.value("id").toString();
-
-  // The item may have been rebuilt while the dialog was open.
-  QTreeWidgetItem* target =
-      replace && !replaced_id.isEmpty() && replaced_id == id ? find_device_item(id) : nullptr;
-  if (target && !in_discovery_branch(target)) {
-    PopulatingGuard guard(populating_);
-    target->setText(0, out.value("name").toString());
-    shell::Tree::set_item_record(target, out);
-    decorate_device(target);
-  } else {
-    decorate_device(add_device_item(find_group_item(out.value("group_id").toString()), out));
-  }
+  std::optional<DeviceRecord> before;
+  if (services_.registry && !is_new) before = services_.registry->device(id);
+  if (!edit_registry([&](RegistryEdit& edit) { edit.put(out); })) return;
   dialog.save_grafana_api_key(id);
-  save_tree_as_database();
+  if (before) reconnect_if_needed(before->json(), out);
+}
+
+// A new entry for an address or serial number already registered is most
+// likely a mistake (or a second role on purpose): the user decides.
+bool TreeSettings::confirm_not_duplicate(const QJsonObject& record) {
+  if (!services_.registry) return true;
+  const DeviceRecord candidate(record);
+  const SshAddress address = candidate.address();
+  QList<DeviceRecord> devices;
+  try {
+    devices = services_.registry->devices();
+  } catch (const SettingsError&) {
+    return true;
+  }
+  for (const DeviceRecord& existing : devices) {
+    if (existing.id() == candidate.id()) continue;
+    QString reason;
+    const SshAddress other = existing.address();
+    if (!address.host.isEmpty() && other.host.compare(address.host, Qt::CaseInsensitive) == 0 &&
+        other.port == address.port)
+      reason = tr("the address %1").arg(candidate.ip());
+    else if (!candidate.serial_number().isEmpty() &&
+             existing.serial_number() == candidate.serial_number())
+      reason = tr("the serial number %1").arg(candidate.serial_number());
+    if (reason.isEmpty()) continue;
+    return dialog_hooks().question(this, tr("Device management"),
+                                   tr("A device with %1 is already registered as \"%2\" (%3).\n\n"
+                                      "Add this connection anyway?")
+                                       .arg(reason, existing.name(), existing.user_role()),
+                                   QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
+  }
+  return true;
+}
+
+// A connected device whose way of connecting changed (its role above all:
+// the editors it offers depend on it) connects again under the new settings.
+void TreeSettings::reconnect_if_needed(const QJsonObject& before, const QJsonObject& after) {
+  static const char* const CONNECTION_KEYS[] = {"user_role", "ip", "key", "pageant", "trace"};
+  bool changed = false;
+  for (const char* key : CONNECTION_KEYS)
+    changed = changed || before.value(QLatin1String(key)) != after.value(QLatin1String(key));
+  const QString id = after.value("id").toString();
+  const std::optional<conn::SecuredConnection> connection = connection_of(id);
+  if (!changed || !services_.cman || !connection ||
+      connection->connection_status != conn::ConnectionStatus::CONNECTED)
+    return;
+  qCInfo(lc_tree).noquote() << "Connection settings of" << id << "changed: connecting again";
+  reconnect_after_disconnect_.insert(id);
+  services_.cman->diconnect_async(id);
 }
 
 void TreeSettings::delete_device(QTreeWidgetItem* item) {
@@ -720,11 +877,8 @@ void TreeSettings::delete_device(QTreeWidgetItem* item) {
           this, tr("Delete request"), tr("Really delete connection %1?").arg(name),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  {
-    PopulatingGuard guard(populating_);
-    delete item;
-  }
-  save_tree_as_database();
+  const QString id = id_of(item);
+  edit_registry([&](RegistryEdit& edit) { edit.remove(id); });
 }
 
 void TreeSettings::delete_group(QTreeWidgetItem* item) {
@@ -733,35 +887,22 @@ void TreeSettings::delete_group(QTreeWidgetItem* item) {
                               QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
     return;
-  {
-    PopulatingGuard guard(populating_);
-    QTreeWidgetItem* parent = item->parent();
-    QTreeWidget* view = tree();
-    // Children take the group's place, in their order.
-    const int position = parent ? parent->indexOfChild(item) : view->indexOfTopLevelItem(item);
-    const QList<QTreeWidgetItem*> children = item->takeChildren();
-    if (parent)
-      parent->insertChildren(position + 1, children);
-    else
-      view->insertTopLevelItems(position + 1, children);
-    delete item;
-  }
-  save_tree_as_database();
+  // What was inside takes the group's place, in its order.
+  const QString id = id_of(item);
+  edit_registry([&](RegistryEdit& edit) { edit.remove(id); });
 }
 
 void TreeSettings::connect_device(QTreeWidgetItem* item) {
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (window && window->cman()) window->cman()->connect_async(id_of(item));
+  if (services_.cman) services_.cman->connect_async(id_of(item));
 }
 
 void TreeSettings::disconnect_device(QTreeWidgetItem* item) {
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (window && window->cman()) window->cman()->diconnect_async(id_of(item));
+  reconnect_after_disconnect_.remove(id_of(item));
+  if (services_.cman) services_.cman->diconnect_async(id_of(item));
 }
 
 void TreeSettings::open_ssh_connection(QTreeWidgetItem* item) {
-  shell::ShellWindow* window = shell::find_shell_window();
-  if (window && window->cman()) window->cman()->open_admin_terminal(shell::Tree::item_record(item));
+  if (services_.cman) services_.cman->open_admin_terminal(shell::Tree::item_record(item));
 }
 
 // --- theme and drops

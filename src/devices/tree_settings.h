@@ -1,24 +1,28 @@
 #pragma once
-// The device management pane of the left navigation: groups and devices of
-// the registry as a tree, each device decorated by its connection state with
-// its editors as children once connected, its latency in a second column, and
-// a branch of the devices found on the local network. Every change the user
-// makes here is written to database.json at once.
+// The device management pane of the left navigation: a view and editor of the
+// device registry. Groups and devices as a tree, each device decorated by its
+// connection state with its editors as children once connected, its latency
+// in a second column, and a branch of the devices found on the local network.
+// Every change the user makes here is one edit of the registry, which then
+// tells every tree (this one included) to rebuild.
 //
-// Event-loop thread only. It connects to the main window's shared objects
-// that exist (a test window may provide none of them); the connection state,
-// the pipeline request and the window opening can be replaced for tests.
+// Event-loop thread only. It uses the services it is given (a test may give
+// only some); the connection state, the pipeline request and the window
+// opening can be replaced for tests.
 
 #include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPair>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "conn/secured_connection.h"
+#include "shell/app_services.h"
 
 class QLabel;
 class QMenu;
@@ -29,6 +33,11 @@ class QTreeWidgetItem;
 namespace corvexa::shell {
 class Tree;
 }
+
+namespace corvexa {
+class RegistryEdit;
+struct RegistryPlacement;
+}  // namespace corvexa
 
 namespace corvexa::devices {
 
@@ -41,7 +50,8 @@ public:
   using PipelinesRequest = std::function<void(const QJsonObject& device)>;
   using WindowOpener = std::function<void(const QJsonObject& item)>;
 
-  explicit TreeSettings(const QString& window_icon_name = {}, QWidget* parent = nullptr);
+  explicit TreeSettings(const shell::AppServices& services, const QString& window_icon_name = {},
+                        QWidget* parent = nullptr);
   ~TreeSettings() override;
 
   shell::Tree* tree_widget() const { return tree_; }
@@ -50,6 +60,8 @@ public:
   QLabel* heading() const { return heading_; }
   QPushButton* new_device_button() const { return new_device_; }
   QPushButton* new_group_button() const { return new_group_; }
+  // Shown under the search when it matches nothing, saying why.
+  QLabel* filter_hint() const { return filter_hint_; }
 
   // Replacements of what the main window provides; each also takes effect
   // for items already in the tree at the next decoration.
@@ -57,7 +69,9 @@ public:
   void set_pipelines_request(PipelinesRequest request) { pipelines_request_ = std::move(request); }
   void set_window_opener(WindowOpener opener) { window_opener_ = std::move(opener); }
 
-  void repopulate_tree(const QString& changed = {});
+  void repopulate_tree();
+  // Stores the tree's arrangement (what is inside which group, in which
+  // order, which groups are expanded) in the registry.
   void save_tree_as_database();
   void autoselect(const QString& pattern);
 
@@ -88,6 +102,10 @@ public:
 
   // "" for 0, -1 and none; otherwise whole milliseconds and " ms".
   static QString latency_text(std::optional<double> seconds);
+  // The device item's tool tip: its state and, for a device in error or
+  // disconnected, the last failure and when the next attempt is due.
+  static QString status_tooltip(const QString& name,
+                                const std::optional<conn::SecuredConnection>& connection);
 
   bool in_discovery_branch(const QTreeWidgetItem* item) const;
   QTreeWidgetItem* find_device_item(const QString& id) const;
@@ -99,6 +117,19 @@ protected:
 private:
   void build_layout(const QString& window_icon_name);
   void connect_shared_objects();
+  // One registry edit with the tree's group expansion; false after telling
+  // the user why it could not be stored.
+  // The tree is rebuilt at once, unless the caller's items are still in use.
+  bool edit_registry(const std::function<void(RegistryEdit&)>& change, bool rebuild_now = true);
+  void rebuild_if_pending();
+  QHash<QString, bool> group_expansion() const;
+  // What is inside which group, in the tree's pre-order.
+  QList<RegistryPlacement> placements() const;
+  bool confirm_not_duplicate(const QJsonObject& record);
+  void reconnect_if_needed(const QJsonObject& before, const QJsonObject& after);
+  void update_filter_hint();
+  void remember_view_state();
+  void restore_view_state();
   void create_disco_root();
   void populate_tree();
   QTreeWidgetItem* add_group_item(QTreeWidgetItem* parent, const QJsonObject& record);
@@ -117,8 +148,10 @@ private:
   void name_discovered_serials();
   std::optional<conn::SecuredConnection> connection_of(const QString& id) const;
 
+  const shell::AppServices services_;
   shell::Tree* tree_ = nullptr;
   QLabel* heading_ = nullptr;
+  QLabel* filter_hint_ = nullptr;
   QPushButton* new_device_ = nullptr;
   QPushButton* new_group_ = nullptr;
   QTreeWidgetItem* disco_root_ = nullptr;
@@ -134,6 +167,12 @@ private:
   QHash<int, QFont> latency_fonts_;
   QString built_style_;
   bool populating_ = false;
+  bool rebuild_pending_ = false;
+  // Devices waiting to connect again under their changed settings.
+  QSet<QString> reconnect_after_disconnect_;
+  // What the user looked at before a rebuild: (type, id) of the current item.
+  QPair<QString, QString> current_before_rebuild_;
+  int scroll_before_rebuild_ = 0;
 };
 
 }  // namespace corvexa::devices

@@ -13,8 +13,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
-#include "core/indicator_progress_bar.h"
 #include "shell/shell_window.h"
+#include "widgets/indicator_progress_bar.h"
 
 namespace corvexa::online {
 
@@ -24,7 +24,7 @@ Q_LOGGING_CATEGORY(lc_web_window, "app.online.web")
 
 IndicatorProgressBar* busy_bar() {
   shell::ShellWindow* shell = shell::find_shell_window();
-  return shell ? shell->busy_bar() : nullptr;
+  return shell ? shell->services().busy_bar : nullptr;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ QString GrafanaWindow::get_url_str(const QJsonObject& record,
                                    conn::SecuredConnectionManager* cman) {
   if (!cman) {
     shell::ShellWindow* shell = shell::find_shell_window();
-    cman = shell ? shell->cman() : nullptr;
+    cman = shell ? shell->services().cman : nullptr;
   }
   const QString id = record.value("id").toVariant().toString();
   if (!cman || id.isEmpty()) return {};

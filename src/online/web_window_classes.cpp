@@ -9,9 +9,8 @@ namespace corvexa::online {
 
 void register_web_window_classes() {
   shell::register_window_class(shell::GRAFANA_WINDOW_CLASS,
-                               [](const QJsonObject& config, const QString& icon) {
-                                 return new GrafanaWindow(config, icon);
-                               });
+                               [](const shell::AppServices&, const QJsonObject& config,
+                                  const QString& icon) { return new GrafanaWindow(config, icon); });
   shell::set_grafana_address_hook([](const QJsonObject& item) {
     const QString address = GrafanaWindow::get_url_str(item);
     return address.isEmpty() ? QUrl() : QUrl(address);

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/fonts.h"
 #include "core/si_units.h"
 #include "playback/value_format.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::playback {
 

@@ -4,11 +4,11 @@
 #include <QSizePolicy>
 #include <QToolButton>
 
-#include "core/stylable.h"
 #include "shell/configuration.h"
 #include "shell/shell_window.h"
 #include "shell/theme_switcher.h"
 #include "shell/window_openers.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

@@ -11,12 +11,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/fonts.h"
 #include "core/settings.h"
 #include "core/utilities.h"
 #include "shell/shell_window.h"
 #include "shell/theme.h"
 #include "shell/toggle_switch.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::shell {
 

@@ -9,11 +9,11 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "core/stylable.h"
 #include "shell/detached_window.h"
 #include "shell/main_area_window.h"
 #include "shell/shell_window.h"
 #include "shell/tab_bar.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
 #include "shell/shell_window.h"
 #include "shell/window_openers.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 
@@ -211,8 +211,8 @@ void HelpWindow::quick_highlight(const QString& expression) {
 }
 
 void register_help_window_class() {
-  register_window_class(HELP_WINDOW_CLASS,
-                        [](const QJsonObject&, const QString&) { return new HelpWindow; });
+  register_window_class(HELP_WINDOW_CLASS, [](const AppServices&, const QJsonObject&,
+                                              const QString&) { return new HelpWindow; });
 }
 
 }  // namespace corvexa::shell

@@ -4,7 +4,7 @@
 #include <QStylePainter>
 #include <QToolButton>
 
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 namespace {

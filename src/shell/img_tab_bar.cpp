@@ -4,7 +4,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 namespace {

@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
+#include "core/settings.h"
 #include "shell/colored_tab_widget.h"
 #include "shell/shell_window.h"
+#include "widgets/fonts.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 namespace {
@@ -26,7 +29,7 @@ constexpr const char* LEFT_NAVIGATION_MASK =
 
 }  // namespace
 
-LeftNavigation::LeftNavigation(QWidget* parent) : QWidget(parent) {
+LeftNavigation::LeftNavigation(const QString& version_text, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   tabs_ = new ColoredTabWidget(this, {}, LEFT_NAVIGATION_MASK, BIG_TAB_SIZE,
@@ -37,10 +40,20 @@ LeftNavigation::LeftNavigation(QWidget* parent) : QWidget(parent) {
 
   auto* bottom = new QHBoxLayout();
   bottom->setContentsMargins(0, 0, 0, 0);
+  if (!version_text.isEmpty()) {
+    version_label_ = new QLabel("v" + version_text, this);
+    version_label_->setObjectName("versionLabel");
+    QFont small = default_font();
+    small.setPointSize(std::max(1, get_default_font_size() - 2));
+    version_label_->setFont(small);
+    version_label_->setToolTip(tr("Console version %1").arg(version_text));
+    bottom->addWidget(version_label_);
+  }
   bottom->addStretch(1);
   expand_button_ = create_stylable_button("expandButtonLeft", 24, 24, [this] { expand(); });
   expand_button_->setParent(this);
   expand_button_->setProperty("expanded", expanded_);
+  expand_button_->setToolTip(tr("Fold or unfold the left pane"));
   bottom->addWidget(expand_button_);
   layout->addLayout(bottom);
   update_minimum_width();

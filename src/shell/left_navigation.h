@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace corvexa::shell {
@@ -18,7 +19,9 @@ inline constexpr int BIG_TAB_SIZE = 60;
 class LeftNavigation : public QWidget {
   Q_OBJECT
 public:
-  explicit LeftNavigation(QWidget* parent = nullptr);
+  explicit LeftNavigation(QWidget* parent = nullptr) : LeftNavigation(QString(), parent) {}
+  // The version text is shown under the tabs ("" shows none).
+  LeftNavigation(const QString& version_text, QWidget* parent);
 
   // Appends a tab holding the tree; text is its tool tip; colour the tree's colour.
   void add_tab(QWidget* tree, const QString& text, const QString& icon_base_name,
@@ -31,6 +34,7 @@ public:
   ColoredTabWidget* tabs() const { return tabs_; }
   bool is_expanded() const { return expanded_; }
   QPushButton* expand_button() const { return expand_button_; }
+  QLabel* version_label() const { return version_label_; }
 
 public Q_SLOTS:
   void main_window_changed(const QString& colour);
@@ -43,6 +47,7 @@ private:
 
   ColoredTabWidget* tabs_ = nullptr;
   QPushButton* expand_button_ = nullptr;
+  QLabel* version_label_ = nullptr;
   QMap<QString, QWidget*> colour_map_;
   QMap<QString, QString> colour_aliases_;
   bool expanded_ = true;

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
 #include "shell/window_openers.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

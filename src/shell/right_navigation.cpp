@@ -5,9 +5,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "core/stylable.h"
 #include "shell/right_tabs_widget.h"
 #include "shell/tab_widget.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

@@ -1,7 +1,6 @@
 #include "shell/shell_window.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include "shell/main_area.h"
 
@@ -9,7 +8,15 @@ namespace corvexa::shell {
 
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {}
 
-QThreadPool* ShellWindow::worker_pool() const { return QThreadPool::globalInstance(); }
+WindowPersistence* ShellWindow::get_window_persist() const {
+  return main_area_widget_ ? main_area_widget_->window_persistence() : nullptr;
+}
+
+int ShellWindow::add_widget_to_main_area(MainAreaWindow* widget, const QString& title,
+                                         const QIcon& icon, bool close_button_visible) {
+  if (!main_area_widget_) return -1;
+  return main_area_widget_->add_widget(widget, title, icon, close_button_visible);
+}
 
 bool ShellWindow::is_widget_in_main_area(double unique_id) const {
   return main_area_widget_ && main_area_widget_->is_widget_in_main_area(unique_id);
@@ -26,6 +33,15 @@ ShellWindow* find_shell_window() {
   for (QWidget* widget : widgets)
     if (auto* window = qobject_cast<ShellWindow*>(widget)) return window;
   return nullptr;
+}
+
+}  // namespace corvexa::shell
+
+namespace corvexa::shell {
+
+WindowPersistence* get_window_persistence() {
+  ShellWindow* window = find_shell_window();
+  return window ? window->get_window_persist() : nullptr;
 }
 
 }  // namespace corvexa::shell

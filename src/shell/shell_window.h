@@ -1,52 +1,35 @@
 #pragma once
-// What every window of the console reaches through the main window: the
-// shared objects of the subsystems, the main area, the left navigation and the
-// application-wide notifications. The real main window (App) derives from it;
-// tests derive a small one that fills in only what they need.
-// Event-loop thread only.
+// The frame every window sits in: the main area, the left navigation, the
+// services the main window made, and the application-wide notifications.
+// The real main window (App) derives from it; tests derive a small one that
+// fills in only what they need. Event-loop thread only.
 
 #include <QMainWindow>
 #include <QUrl>
 
-class QThreadPool;
+#include "shell/app_services.h"
 
-namespace corvexa {
-
-class IndicatorProgressBar;
-
-namespace conn {
-class DeviceDiscoverer;
-class DeviceMeasurements;
-class SecuredConnectionManager;
-}  // namespace conn
-namespace api {
-class ApiAsyncComunicator;
-class ApiOperAsyncComunicator;
-class ApiAdminAsyncComunicator;
-}  // namespace api
-
-namespace shell {
+namespace corvexa::shell {
 
 class MainArea;
+class MainAreaWindow;
 class LeftNavigation;
+class WindowPersistence;
 
 class ShellWindow : public QMainWindow {
   Q_OBJECT
 public:
   explicit ShellWindow(QWidget* parent = nullptr);
 
-  // None until the owner created them (a test window may leave any unset).
-  conn::SecuredConnectionManager* cman() const { return cman_; }
-  conn::DeviceDiscoverer* disco_man() const { return disco_man_; }
-  conn::DeviceMeasurements* mman() const { return mman_; }
-  api::ApiAsyncComunicator* api() const { return api_; }
-  api::ApiOperAsyncComunicator* api_oper() const { return api_oper_; }
-  api::ApiAdminAsyncComunicator* api_admin() const { return api_admin_; }
-  MainArea* main_area() const { return main_area_widget_; }
-  LeftNavigation* left_navigation() const { return left_navigation_; }
-  IndicatorProgressBar* busy_bar() const { return busy_bar_; }
-  // The pool for short jobs of the windows (connection tests and the like).
-  QThreadPool* worker_pool() const;
+  // What windows are made with; members are none until the owner made them.
+  const AppServices& services() const { return services_; }
+  MainArea* get_main_area() const { return main_area_widget_; }
+  LeftNavigation* get_left_navigation() const { return left_navigation_; }
+  // The main area's saved layouts; none before the main area exists.
+  WindowPersistence* get_window_persist() const;
+  // Forwards to the main area; -1 when there is none.
+  int add_widget_to_main_area(MainAreaWindow* widget, const QString& title,
+                              const QIcon& icon = QIcon(), bool close_button_visible = true);
 
   // Delegated to the main area; false / nothing when there is none.
   bool is_widget_in_main_area(double unique_id) const;
@@ -57,7 +40,8 @@ public:
   virtual void show_fullscreen() = 0;
 
 Q_SIGNALS:
-  // Emitted with "True" after every registry write; the trees rebuild.
+  // Emitted with "True" after every registry change; the latency
+  // measurement drops devices that left the registry.
   void database_changed(const QString& always_true);
   void help_link_clicked(const QUrl& url);
   void user_online_status(const QString& status);
@@ -65,19 +49,15 @@ Q_SIGNALS:
   void dashboard_changed(const QString& dashboard_type, const QString& dashboard_id);
 
 protected:
-  conn::SecuredConnectionManager* cman_ = nullptr;
-  conn::DeviceDiscoverer* disco_man_ = nullptr;
-  conn::DeviceMeasurements* mman_ = nullptr;
-  api::ApiAsyncComunicator* api_ = nullptr;
-  api::ApiOperAsyncComunicator* api_oper_ = nullptr;
-  api::ApiAdminAsyncComunicator* api_admin_ = nullptr;
+  AppServices services_;
   MainArea* main_area_widget_ = nullptr;
   LeftNavigation* left_navigation_ = nullptr;
-  IndicatorProgressBar* busy_bar_ = nullptr;
 };
 
-// The main window, or none before it exists.
+// The main window, or none before it exists. Kept for what needs the frame
+// itself (the openers find the main area; help links reach the help window).
 ShellWindow* find_shell_window();
+// The main window's window persistence, or none.
+WindowPersistence* get_window_persistence();
 
-}  // namespace shell
-}  // namespace corvexa
+}  // namespace corvexa::shell

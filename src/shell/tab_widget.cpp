@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

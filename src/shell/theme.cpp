@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "core/logging.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 namespace {

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "core/stylable.h"
 #include "shell/busy_indicator.h"
 #include "shell/theme.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 

@@ -10,9 +10,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "core/fonts.h"
 #include "core/settings.h"
-#include "core/stylable.h"
+#include "widgets/fonts.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 namespace {
@@ -214,6 +214,17 @@ void Tree::search_changed(const QString& text) {
     set_subtree_visible(item);
     for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setHidden(false);
   }
+}
+
+void Tree::reapply_search() {
+  if (!search_box_->text().trimmed().isEmpty()) search_changed(search_box_->text());
+}
+
+bool Tree::search_matches_nothing() const {
+  if (search_box_->text().trimmed().isEmpty()) return false;
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+    if (!(*it)->isHidden()) return false;
+  return true;
 }
 
 void Tree::expand_pressed() {

@@ -44,6 +44,11 @@ public:
   // The first item in pre-order whose record has this type and id.
   QTreeWidgetItem* find_item(const QString& type, const QString& id) const;
   void expand_all_items();
+  // Applies the search box's text again, to items added since it was typed
+  // (a rebuild, children of a device that connected).
+  void reapply_search();
+  // A search is typed and no item matches it.
+  bool search_matches_nothing() const;
   void set_autoselected(bool flag);
   int current_depth() const { return current_depth_; }
   void clear_item_childs_recursive(QTreeWidgetItem* item);

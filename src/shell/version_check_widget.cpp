@@ -2,19 +2,19 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "core/fonts.h"
 #include "core/settings.h"
-#include "http/http_request.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::shell {
 
@@ -34,23 +34,20 @@ std::optional<QString> read_installed_version(const QString& path) {
   return version;
 }
 
-std::optional<QString> fetch_published_version(const QString& url,
-                                               std::chrono::milliseconds timeout) {
-  http::Request request;
-  request.url = url;
-  request.timeouts = {timeout, timeout};
-  request.max_body_bytes = MAX_VERSION_FILE_BYTES;
-  const http::Response response = http::perform(request);
-  if (!response.transferred()) {
-    qCWarning(lc_version).noquote() << "Version check failed:" << response.error;
-    return std::nullopt;
-  }
-  if (response.status != 200) {
+// The version a finished reply published, or none (logged).
+std::optional<QString> published_version(QNetworkReply& reply) {
+  const QString url = reply.request().url().toString();
+  if (reply.error() != QNetworkReply::NoError) {
     qCWarning(lc_version).noquote()
-        << "Version check of" << url << "answered" << response.status << response.reason;
+        << "Version check of" << url << "failed:" << reply.errorString();
     return std::nullopt;
   }
-  const std::optional<QString> version = parse_version_text(response.body);
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status != 200) {
+    qCWarning(lc_version).noquote() << "Version check of" << url << "answered" << status;
+    return std::nullopt;
+  }
+  const std::optional<QString> version = parse_version_text(reply.read(MAX_VERSION_FILE_BYTES));
   if (!version) qCWarning(lc_version).noquote() << "Version check of" << url << "gave no version";
   return version;
 }
@@ -109,25 +106,31 @@ VersionCheckWidget::VersionCheckWidget(VersionCheckOptions options, QWidget* par
   QTimer::singleShot(options_.start_delay, this, &VersionCheckWidget::start_check);
 }
 
-// Both channels are asked at once on the pool, so the welcome tab stays
-// responsive however slow the servers are; the answer is shown here.
+// Both channels are asked at once without blocking, so the welcome tab stays
+// responsive however slow the servers are; the answer is shown once both
+// replies ended (each within the time-out).
 void VersionCheckWidget::start_check() {
-  const std::optional<QString> installed = read_installed_version(options_.installed_version_file);
-  const QString production_url = channel_url(options_.base_address, "prod");
-  const QString test_url = channel_url(options_.base_address, "test");
-  const auto timeout = options_.timeout;
-  auto* watcher = new QFutureWatcher<Published>(this);
-  connect(watcher, &QFutureWatcher<Published>::finished, this, [this, watcher, installed] {
-    show_result(installed, watcher->result());
-    watcher->deleteLater();
+  installed_ = read_installed_version(options_.installed_version_file);
+  published_ = {};
+  if (!network_) network_ = new QNetworkAccessManager(this);
+  pending_replies_ = 2;
+  ask(channel_url(options_.base_address, "prod"), published_.production);
+  ask(channel_url(options_.base_address, "test"), published_.test);
+}
+
+void VersionCheckWidget::ask(const QString& url, std::optional<QString>& into) {
+  QNetworkRequest request{QUrl(url)};
+  request.setTransferTimeout(static_cast<int>(options_.timeout.count()));
+  QNetworkReply* reply = network_->get(request);
+  // A version file is a few bytes; a server sending more is cut off.
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    if (received > MAX_VERSION_FILE_BYTES) reply->abort();
   });
-  watcher->setFuture(QtConcurrent::run([production_url, test_url, timeout] {
-    auto test = QtConcurrent::run(fetch_published_version, test_url, timeout);
-    Published published;
-    published.production = fetch_published_version(production_url, timeout);
-    published.test = test.result();
-    return published;
-  }));
+  connect(reply, &QNetworkReply::finished, this, [this, reply, &into] {
+    into = published_version(*reply);
+    reply->deleteLater();
+    if (--pending_replies_ == 0) show_result(installed_, published_);
+  });
 }
 
 void VersionCheckWidget::show_result(const std::optional<QString>& installed,

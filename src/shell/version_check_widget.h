@@ -1,7 +1,7 @@
 #pragma once
 // Compares the installed version with the ones published for the production
 // and test channels and offers the software update site when either is newer.
-// Event-loop thread only; the two fetches run on the shared pool.
+// Event-loop thread only; the two fetches run there without blocking it.
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 
 namespace corvexa::shell {
@@ -58,9 +59,14 @@ private:
     std::optional<QString> test;
   };
   void start_check();
+  void ask(const QString& url, std::optional<QString>& into);
   void show_result(const std::optional<QString>& installed, const Published& published);
 
   VersionCheckOptions options_;
+  QNetworkAccessManager* network_ = nullptr;
+  std::optional<QString> installed_;
+  Published published_;
+  int pending_replies_ = 0;
   QLabel* first_line_ = nullptr;
   QLabel* second_line_ = nullptr;
   QPushButton* update_button_ = nullptr;

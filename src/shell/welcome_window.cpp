@@ -12,10 +12,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "core/fonts.h"
 #include "core/resource_names.h"
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
@@ -24,6 +22,8 @@
 #include "shell/shell_window.h"
 #include "shell/version_check_widget.h"
 #include "shell/window_openers.h"
+#include "widgets/fonts.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 
@@ -107,8 +107,9 @@ QWidget* create_quick_step(QWidget* parent, const QString& object_name, const QS
 void show_device_management(const QString& filter = {}) {
   ShellWindow* shell = find_shell_window();
   if (!shell) return;
-  if (MainArea* area = shell->main_area()) Q_EMIT area->main_window_changed(SETTINGS_COLOR);
-  if (!filter.isEmpty() && shell->left_navigation()) shell->left_navigation()->autoselect(filter);
+  if (MainArea* area = shell->get_main_area()) Q_EMIT area->main_window_changed(SETTINGS_COLOR);
+  if (!filter.isEmpty() && shell->get_left_navigation())
+    shell->get_left_navigation()->autoselect(filter);
 }
 
 QImage load_background(const QString& path) {
@@ -207,7 +208,7 @@ QWidget* WelcomeWindow2::create_quick_steps(QWidget* parent) {
 
 void open_welcome_window() {
   ShellWindow* shell = find_shell_window();
-  MainArea* area = shell ? shell->main_area() : nullptr;
+  MainArea* area = shell ? shell->get_main_area() : nullptr;
   if (!area) return;
   const QJsonObject item{{"name", welcome_title()}};
   const double id = unique_id_candidate(item, WELCOME_WINDOW_CLASS);
@@ -221,9 +222,10 @@ void open_welcome_window() {
 }
 
 void register_welcome_window_class() {
-  register_window_class(WELCOME_WINDOW_CLASS, [](const QJsonObject& config, const QString&) {
-    return new WelcomeWindow2(config);
-  });
+  register_window_class(WELCOME_WINDOW_CLASS,
+                        [](const AppServices&, const QJsonObject& config, const QString&) {
+                          return new WelcomeWindow2(config);
+                        });
 }
 
 }  // namespace corvexa::shell

@@ -11,11 +11,11 @@
 
 #include "core/resource_names.h"
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
 #include "shell/main_area.h"
 #include "shell/main_area_window.h"
 #include "shell/shell_window.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::shell {
 
@@ -60,7 +60,7 @@ struct OpenRequest {
 
 void open_or_focus(const OpenRequest& request) {
   ShellWindow* shell = find_shell_window();
-  MainArea* area = shell ? shell->main_area() : nullptr;
+  MainArea* area = shell ? shell->get_main_area() : nullptr;
   if (!area) {
     qCWarning(lc_open).noquote() << "Cannot open" << request.window_class << "- no main area";
     return;
@@ -76,7 +76,7 @@ void open_or_focus(const OpenRequest& request) {
     return;
   }
   std::unique_ptr<MainAreaWindow> window(
-      create_window(request.window_class, request.config, request.icon));
+      create_window(shell->services(), request.window_class, request.config, request.icon));
   if (!window) throw std::runtime_error("the window factory made no window");
   if (window->unique_id() != id)
     qCWarning(lc_open).noquote() << "Window class" << window->window_class() << "registered as"
@@ -159,11 +159,11 @@ void register_window_class(const QString& window_class, WindowFactory factory) {
 
 bool has_window_class(const QString& window_class) { return factories().contains(window_class); }
 
-MainAreaWindow* create_window(const QString& window_class, const QJsonObject& config,
-                              const QString& icon) {
+MainAreaWindow* create_window(const AppServices& services, const QString& window_class,
+                              const QJsonObject& config, const QString& icon) {
   const auto found = factories().constFind(window_class);
   if (found == factories().constEnd() || !*found) return nullptr;
-  return (*found)(config, icon);
+  return (*found)(services, config, icon);
 }
 
 QUrl grafana_external_address(const QJsonObject& item) {
@@ -244,10 +244,10 @@ bool is_alerts_dashboard_opened(const QJsonObject& item) {
   bool opened = false;
   run_opener("is_alerts_dashboard_opened", [&] {
     ShellWindow* shell = find_shell_window();
-    if (!shell || !shell->main_area()) return;
+    if (!shell || !shell->get_main_area()) return;
     const double id = unique_id_candidate(item, ALERTS_DASHBOARD_WINDOW_CLASS);
-    opened = shell->main_area()->is_widget_in_main_area(id);
-    if (opened) shell->main_area()->set_focus_in_main_area(id);
+    opened = shell->get_main_area()->is_widget_in_main_area(id);
+    if (opened) shell->get_main_area()->set_focus_in_main_area(id);
   });
   return opened;
 }
@@ -257,9 +257,9 @@ QStringList detection_potential_configuration_collisions(const QJsonObject& edit
   const QString type = editor_config.value("type").toString();
   if (!editor_kind(type) || !editor_config.contains("id")) return collisions;
   ShellWindow* shell = find_shell_window();
-  if (!shell || !shell->main_area()) return collisions;
+  if (!shell || !shell->get_main_area()) return collisions;
   const QJsonValue device = editor_config.value("id");
-  for (const MainAreaWindow* window : shell->main_area()->get_all_widgets()) {
+  for (const MainAreaWindow* window : shell->get_main_area()->get_all_widgets()) {
     const QJsonObject& config = window->config();
     const QString other_type = config.value("type").toString();
     const EditorKind* other = editor_kind(other_type);

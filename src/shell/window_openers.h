@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "shell/app_services.h"
+
 namespace corvexa::shell {
 
 class MainAreaWindow;
@@ -20,14 +22,15 @@ class MainAreaWindow;
 double unique_id_candidate(const QJsonObject& config, const QString& window_class);
 
 // Windows register their factory under their class name (as window_class()
-// spells it), so that openers and layout restore can make them.
-using WindowFactory =
-    std::function<MainAreaWindow*(const QJsonObject& config, const QString& icon)>;
+// spells it), so that openers and layout restore can make them. A factory
+// hands the window the services it uses.
+using WindowFactory = std::function<MainAreaWindow*(
+    const AppServices& services, const QJsonObject& config, const QString& icon)>;
 void register_window_class(const QString& window_class, WindowFactory factory);  // replaces
 bool has_window_class(const QString& window_class);
 // None for an unregistered class. A factory that throws passes it on.
-MainAreaWindow* create_window(const QString& window_class, const QJsonObject& config,
-                              const QString& icon);
+MainAreaWindow* create_window(const AppServices& services, const QString& window_class,
+                              const QJsonObject& config, const QString& icon);
 
 void open_live_window(const QJsonObject& item);
 void open_archive_window(const QJsonObject& item);

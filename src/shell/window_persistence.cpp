@@ -84,7 +84,7 @@ void WindowPersistence::set_persistance_type(const QString& name) {
 MainArea* WindowPersistence::target_area() const {
   if (main_area_) return main_area_;
   ShellWindow* shell = find_shell_window();
-  return shell ? shell->main_area() : nullptr;
+  return shell ? shell->get_main_area() : nullptr;
 }
 
 bool WindowPersistence::restore() {
@@ -117,7 +117,9 @@ void WindowPersistence::restore_window(MainArea& area, const QString& group) {
   const QString window_class = registered_class(window_class_of_group(group));
   const QJsonObject config = to_record(settings_->value("config"), group);
   const QString icon = settings_->value("icon").toString();
-  MainAreaWindow* window = create_window(window_class, config, icon);
+  const ShellWindow* shell = find_shell_window();
+  MainAreaWindow* window =
+      create_window(shell ? shell->services() : AppServices(), window_class, config, icon);
   if (!window) fail(QStringLiteral("no window made for %1").arg(group));
   const QString title = QStringLiteral("%1: %2").arg(settings_->value("niceName").toString(),
                                                      config.value("name").toVariant().toString());

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "api/api_admin_async_comunicator.h"
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 
 namespace corvexa::api {
 namespace {

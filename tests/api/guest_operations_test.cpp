@@ -15,7 +15,7 @@
 #include "api/api_async_comunicator.h"
 #include "api/vm_async_data_provider.h"
 #include "core/logging.h"
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 
 namespace corvexa::api {
 namespace {

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "api/api_oper_async_comunicator.h"
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 
 namespace corvexa::api {

@@ -10,7 +10,7 @@
 #include "api/api_async_comunicator.h"
 #include "api/api_oper_async_comunicator.h"
 #include "core/logging.h"
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 
 namespace corvexa::api {

@@ -14,10 +14,11 @@
 
 #include "app/app.h"
 #include "app/logo_toolbar.h"
-#include "core/indicator_progress_bar.h"
-#include "core/splash.h"
 #include "core/utilities.h"
 #include "shell/left_navigation.h"
+#include "widgets/indicator_progress_bar.h"
+#include "widgets/main_window_lookup.h"
+#include "widgets/splash.h"
 
 using namespace corvexa;
 
@@ -143,7 +144,7 @@ TEST_F(AppTest, CollapseAndRestoreSplitter) {
   const QList<int> before = splitter->sizes();
   app_->collapseSplitter(true);
   EXPECT_LT(splitter->sizes().value(0), before.value(0));
-  EXPECT_LE(splitter->sizes().value(0), app_->left_navigation()->minimumWidth());
+  EXPECT_LE(splitter->sizes().value(0), app_->get_left_navigation()->minimumWidth());
   app_->restoreSplitter();
   EXPECT_EQ(splitter->sizes(), before);
 }

@@ -21,11 +21,11 @@
 #include "api/api_oper_async_comunicator.h"
 #include "api/connection_lookup.h"
 #include "conn/secured_connection_manager.h"
-#include "core/fonts.h"
 #include "core/settings.h"
 #include "shell/theme.h"
 #include "showcase_config_window.h"
 #include "support/device_testbed.h"
+#include "widgets/fonts.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "api/api_oper_async_comunicator.h"
 #include "config/configuration_manager.h"
 #include "core/settings.h"
-#include "devsim_fixture.h"
 #include "journal_recorder.h"
+#include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 #include "unremovable_file.h"
 

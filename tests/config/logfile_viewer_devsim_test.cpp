@@ -11,7 +11,7 @@
 #include "api/api_async_comunicator.h"
 #include "config/config_text_editor.h"
 #include "config/logfile_viewer_widget.h"
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 
 namespace corvexa::config {
 namespace {

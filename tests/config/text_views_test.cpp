@@ -10,7 +10,7 @@
 #include "config/config_text_editor.h"
 #include "config/configuration_manager.h"
 #include "config/eventbus_expert_viewer_widget.h"
-#include "core/fonts.h"
+#include "widgets/fonts.h"
 
 namespace corvexa::config {
 namespace {

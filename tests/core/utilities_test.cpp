@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -12,7 +11,6 @@
 #include "core/ai_user_role.h"
 #include "core/device_record.h"
 #include "core/si_units.h"
-#include "core/stylable.h"
 #include "core/utilities.h"
 #include "support/temp_home.h"
 
@@ -113,14 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Values, SiUnitsTest,
                                            SiCase{3e-5, 30, "u"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(Stylable, PathFollowsThemeAndKeepsAppPaths) {
-  qApp->setProperty(STYLE_PROPERTY, "qtmodern-light");
-  EXPECT_EQ(get_stylable_path("iot.svg"), "app/styles/resources/qtmodern-light/icons/iot.svg");
-  EXPECT_EQ(get_stylable_path("app/img/splash.png"), "app/img/splash.png");
-  qApp->setProperty(STYLE_PROPERTY, "qtmodern-dark");
-  EXPECT_EQ(get_stylable_path("iot.svg"), "app/styles/resources/qtmodern-dark/icons/iot.svg");
-}
-
 TEST(TempFilename, TenAlphanumericsInTempFolderNotCreated) {
   const QString path = generate_temp_filename();
   const QFileInfo info(path);
@@ -157,17 +147,4 @@ TEST_F(WorkingDirTest, NotificationSoundsByNameWithoutExtension) {
   EXPECT_EQ(sounds.value("bell"), "app/sounds/notifications/bell.wav");
 }
 
-class App : public QMainWindow {  // findMainWindow looks for this class name
-  Q_OBJECT
-};
-
-TEST(FindMainWindow, FindsTheAppWindowOnly) {
-  QMainWindow other;
-  EXPECT_EQ(findMainWindow(), nullptr);
-  App app;
-  EXPECT_EQ(findMainWindow(), &app);
-}
-
 }  // namespace
-
-#include "utilities_test.moc"

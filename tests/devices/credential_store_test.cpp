@@ -64,6 +64,7 @@ TEST_F(KeyringTest, GrafanaKeyPrefersStoreOverRecord) {
 TEST_F(KeyringTest, DialogStoresKeyUnderFinalIdAndNeverInRecord) {
   ASSERT_TRUE(store_.write("dev-1", "stored-key").ok);
   devices::EditDeviceDialog editing(
+      shell::AppServices(),
       QJsonObject{{"type", "device"}, {"id", "dev-1"}, {"name", "n"}, {"grafana_api_key", "old"}},
       false, nullptr, store_);
   EXPECT_EQ(editing.grafana_edit()->text(), "stored-key");
@@ -72,6 +73,7 @@ TEST_F(KeyringTest, DialogStoresKeyUnderFinalIdAndNeverInRecord) {
   EXPECT_FALSE(store_.read("dev-1").value.has_value()) << "an emptied field removes the key";
 
   devices::EditDeviceDialog legacy(
+      shell::AppServices(),
       QJsonObject{{"type", "device"}, {"id", "dev-2"}, {"grafana_api_key", "old"}}, false, nullptr,
       store_);
   EXPECT_EQ(legacy.grafana_edit()->text(), "old");
@@ -86,7 +88,7 @@ TEST_F(KeyringTest, NewDeviceKeyStoredUnderItsNewUuid) {
   test::TestShellWindow window;
   window.show();
   save_database({});
-  devices::TreeSettings tree;
+  devices::TreeSettings tree(window.services());
   devices::dialog_hooks().exec_dialog = [](QDialog& dialog) {
     auto& edit = dynamic_cast<devices::EditDeviceDialog&>(dialog);
     edit.name_edit()->setText("with grafana");
@@ -120,7 +122,8 @@ TEST(CredentialStoreWithoutService, FailsWithClearMessage) {
   devices::dialog_hooks().warning = [&](QWidget*, const QString& title, const QString& text) {
     warnings << title + "|" + text;
   };
-  devices::EditDeviceDialog dialog(QJsonObject{{"type", "device"}, {"id", "dev-1"}}, false, nullptr,
+  devices::EditDeviceDialog dialog(shell::AppServices(),
+                                   QJsonObject{{"type", "device"}, {"id", "dev-1"}}, false, nullptr,
                                    store);
   dialog.grafana_edit()->setText("Sx9-unique-grafana-secret");
   EXPECT_FALSE(dialog.save_grafana_api_key("dev-1"));

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,7 +62,7 @@ TEST(AddGroupDialog, TypingBeyond128CharactersIsRefused) {
 
 TEST(EditDeviceDialog, OddRecordGetsDefaults) {
   const QJsonObject odd{{"type", "device"}, {"user_role", "superuser"}, {"extra", 5}};
-  EditDeviceDialog dialog(odd);
+  EditDeviceDialog dialog(shell::AppServices(), odd);
   EXPECT_EQ(dialog.windowTitle(), "Add new connection");
   EXPECT_GE(dialog.minimumWidth(), 1200);
   EXPECT_EQ(dialog.role_combo()->currentText(), "viewer");
@@ -104,7 +105,7 @@ TEST(EditDeviceDialog, EditingCarriesGroupAndSerialNumber) {
                            {"ip", "10.0.0.4"},       {"user_role", "operator"}, {"key", ""},
                            {"auto_reconnect", true}, {"pageant", true},         {"trace", false},
                            {"group_id", "g7"},       {"serial-number", "SN-42"}};
-  EditDeviceDialog dialog(record, true);
+  EditDeviceDialog dialog(shell::AppServices(), record, true);
   EXPECT_EQ(dialog.windowTitle(), "Edit connection");
   EXPECT_EQ(dialog.role_combo()->currentText(), "operator");
   EXPECT_TRUE(dialog.auto_reconnect_switch()->isChecked());
@@ -116,7 +117,7 @@ TEST(EditDeviceDialog, EditingCarriesGroupAndSerialNumber) {
 }
 
 TEST(EditDeviceDialog, OkOnlyWithName) {
-  EditDeviceDialog dialog(QJsonObject{{"type", "device"}, {"id", ""}});
+  EditDeviceDialog dialog(shell::AppServices(), QJsonObject{{"type", "device"}, {"id", ""}});
   EXPECT_FALSE(ok_enabled(dialog.buttons()));
   dialog.name_edit()->setText("x");
   Q_EMIT dialog.name_edit()->editingFinished();
@@ -125,12 +126,14 @@ TEST(EditDeviceDialog, OkOnlyWithName) {
   Q_EMIT dialog.name_edit()->editingFinished();
   EXPECT_FALSE(ok_enabled(dialog.buttons()));
 
-  EditDeviceDialog named(QJsonObject{{"type", "device"}, {"name", "present"}});
+  EditDeviceDialog named(shell::AppServices(),
+                         QJsonObject{{"type", "device"}, {"name", "present"}});
   EXPECT_TRUE(ok_enabled(named.buttons())) << "checked when the dialog opens";
 }
 
 TEST(EditDeviceDialog, LatencyChartFollowsItsDeviceOnly) {
-  EditDeviceDialog dialog(QJsonObject{{"type", "device"}, {"id", "dev-1"}, {"name", "cam"}}, true);
+  EditDeviceDialog dialog(shell::AppServices(),
+                          QJsonObject{{"type", "device"}, {"id", "dev-1"}, {"name", "cam"}}, true);
   playback::RealtimeChart* chart = dialog.latency_chart();
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->title(), "Connection latency");
@@ -145,27 +148,40 @@ TEST(EditDeviceDialog, LatencyChartFollowsItsDeviceOnly) {
 }
 
 TEST(EditDeviceDialog, BrowseFillsKeyFile) {
-  EditDeviceDialog dialog(QJsonObject{{"type", "device"}});
-  QString caption, filter;
-  devices::dialog_hooks().open_file_name = [&](QWidget*, const QString& c, const QString&,
+  // Keys live in ~/.ssh under any name; the chooser starts there, offering every file.
+  const QString ssh = QDir::home().filePath(".ssh");
+  const QString keys = QDir::home().filePath("keys");
+  ASSERT_TRUE(QDir().mkpath(ssh) && QDir().mkpath(keys));
+  EditDeviceDialog dialog(shell::AppServices(), QJsonObject{{"type", "device"}});
+  QString caption, folder, filter;
+  QString chosen = keys + "/admin.id";
+  devices::dialog_hooks().open_file_name = [&](QWidget*, const QString& c, const QString& d,
                                                const QString& f) {
     caption = c;
+    folder = d;
     filter = f;
-    return QString("/home/me/admin.id");
+    return chosen;
   };
   dialog.browse_button()->click();
   EXPECT_EQ(caption, "Key file");
-  EXPECT_EQ(filter, "Id files (*.id);;All files (*.*)");
-  EXPECT_EQ(dialog.key_edit()->text(), "/home/me/admin.id");
+  EXPECT_EQ(folder, ssh);
+  EXPECT_TRUE(filter.startsWith("All files (*)")) << filter.toStdString();
+  EXPECT_EQ(dialog.key_edit()->text(), keys + "/admin.id");
 
-  devices::dialog_hooks().open_file_name = [](auto, auto, auto, auto) { return QString(); };
+  chosen.clear();
   dialog.browse_button()->click();
-  EXPECT_EQ(dialog.key_edit()->text(), "/home/me/admin.id") << "cancel keeps the path";
+  EXPECT_EQ(folder, keys) << "beside the key already named";
+  EXPECT_EQ(dialog.key_edit()->text(), keys + "/admin.id") << "cancel keeps the path";
+
+  EditDeviceDialog another(shell::AppServices(), QJsonObject{{"type", "device"}});
+  another.browse_button()->click();
+  EXPECT_EQ(folder, keys) << "the last folder used";
+  EXPECT_EQ(another.focusWidget(), another.name_edit()) << "typing starts with the name";
   devices::reset_dialog_hooks();
 }
 
 TEST(EditDeviceDialog, TabsOnTheRightWithHelpPage) {
-  EditDeviceDialog dialog(QJsonObject{{"type", "device"}});
+  EditDeviceDialog dialog(shell::AppServices(), QJsonObject{{"type", "device"}});
   QTabWidget* tabs = dialog.tabs();
   EXPECT_EQ(tabs->tabPosition(), QTabWidget::East);
   ASSERT_EQ(tabs->count(), 2);
@@ -181,6 +197,7 @@ TEST(EditDeviceDialog, TabsOnTheRightWithHelpPage) {
 // steps: the carried serial number is dropped and the button comes back.
 TEST(EditDeviceDialog, ConnectionTestWithoutManagerDropsSerialNumber) {
   EditDeviceDialog dialog(
+      shell::AppServices(),
       QJsonObject{{"type", "device"}, {"id", "d"}, {"name", "n"}, {"serial-number", "SN-OLD"}});
   devices::ConnectionTest* test = dialog.connection_test();
   QSignalSpy started(test, &devices::ConnectionTest::test_started);
@@ -204,7 +221,8 @@ TEST(EditDeviceDialog, ShowsConnectionRecordAndTestFailure) {
   test::TestShellWindow window;
   window.set_cman(&cman);
   window.show();
-  EditDeviceDialog dialog(QJsonObject{{"type", "device"}, {"id", "dev-1"}, {"name", "cam"}}, true);
+  EditDeviceDialog dialog(window.services(),
+                          QJsonObject{{"type", "device"}, {"id", "dev-1"}, {"name", "cam"}}, true);
   EXPECT_EQ(dialog.status_edit()->text(), "DISCONNECTED");
   const QString log = dialog.connection_test()->log()->toPlainText();
   EXPECT_TRUE(log.contains("name: cam") || log.contains("connection_status: DISCONNECTED"))

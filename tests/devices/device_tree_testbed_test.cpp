@@ -77,7 +77,7 @@ TEST(DeviceTreeTestbed, AddTestTrustConnectAndShowEditors) {
   window.set_mman(&mman);
   window.show();
 
-  devices::TreeSettings tree;
+  devices::TreeSettings tree(window.services());
   int trust_questions = 0;
   devices::dialog_hooks().question = [&](QWidget*, const QString&, const QString& text, auto,
                                          auto) {

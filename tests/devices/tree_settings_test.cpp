@@ -22,7 +22,6 @@
 
 #include "conn/device_discoverer.h"
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "devices/add_group_dialog.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
@@ -32,6 +31,7 @@
 #include "shell/tree.h"
 #include "support/log_capture.h"
 #include "support/test_shell_window.h"
+#include "widgets/stylable.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
 
   TreeSettings& build(const QJsonArray& registry) {
     save_database(registry);
-    tree_ = std::make_unique<TreeSettings>();
+    tree_ = std::make_unique<TreeSettings>(window_.services());
     tree_->set_connection_lookup([this](const QString& id) -> std::optional<SecuredConnection> {
       const auto it = connections_.find(id);
       if (it == connections_.end()) return std::nullopt;
@@ -155,7 +155,7 @@ TEST_F(TreeSettingsTest, LayoutNamesAndDiscoveryRootComeFirst) {
   EXPECT_EQ(one->font(1).pointSize(), one->font(0).pointSize() - 2);
   EXPECT_TRUE(one->textAlignment(1) & Qt::AlignRight);
 
-  settings.repopulate_tree("True");
+  settings.repopulate_tree();
   EXPECT_EQ(settings.tree()->topLevelItem(0), settings.disco_root()) << "kept across rebuilds";
 }
 
@@ -553,9 +553,19 @@ TEST_F(TreeSettingsTest, CloneAndDiscoveredSetupAddNewDevices) {
                         edit.id_edit()->text();
     return QDialog::Accepted;
   };
+  // A clone shares the address of its original: the user is asked, naming it.
+  QStringList questions;
+  devices::dialog_hooks().question = [&](QWidget*, const QString&, const QString& text, auto,
+                                         auto) {
+    questions << text;
+    return QMessageBox::Yes;
+  };
   settings.clone_device(item("d1"));
   settings.on_item_double_clicked(settings.disco_root()->child(0)->child(0), 0);
   EXPECT_EQ(dialog_names, (QStringList{"dev|10.0.0.1|", "Device SN-5|10.1.1.5|"}));
+  ASSERT_EQ(questions.size(), 1) << "only the clone shares an address";
+  EXPECT_TRUE(questions[0].contains("10.0.0.1") && questions[0].contains("\"dev\""))
+      << questions[0].toStdString();
   const QJsonArray saved = get_database();
   ASSERT_EQ(saved.size(), 3);
   QSet<QString> ids;

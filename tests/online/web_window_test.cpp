@@ -18,7 +18,6 @@
 #include <QWebEngineView>
 
 #include "conn/secured_connection_manager.h"
-#include "core/indicator_progress_bar.h"
 #include "core/resource_names.h"
 #include "core/settings.h"
 #include "online/grafana_request_interceptor.h"
@@ -29,6 +28,7 @@
 #include "shell/window_openers.h"
 #include "support/test_shell_window.h"
 #include "web_test_support.h"
+#include "widgets/indicator_progress_bar.h"
 
 #include <QDir>
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The tests' main window, with a busy indicator for the windows to drive.
 class WebShellWindow : public corvexa::test::TestShellWindow {
 public:
-  void set_busy_bar(IndicatorProgressBar* bar) { busy_bar_ = bar; }
+  void set_busy_bar(IndicatorProgressBar* bar) { services_.busy_bar = bar; }
 };
 
 class WebWindowTest : public ::testing::Test {

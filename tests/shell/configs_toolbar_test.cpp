@@ -12,7 +12,6 @@
 #include <QToolButton>
 
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "shell/busy_indicator.h"
 #include "shell/configs_toolbar.h"
 #include "shell/configuration.h"
@@ -20,6 +19,7 @@
 #include "shell/theme_switcher.h"
 #include "support/temp_home.h"
 #include "support/test_shell_window.h"
+#include "widgets/stylable.h"
 
 using namespace corvexa;
 using shell::ConfigsToolbar;

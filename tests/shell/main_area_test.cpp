@@ -15,7 +15,6 @@
 #include <QUuid>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
 #include "shell/detachable_tab_widget.h"
 #include "shell/detached_window.h"
 #include "shell/main_area.h"
@@ -24,6 +23,7 @@
 #include "shell/theme.h"
 #include "shell/window_openers.h"
 #include "support/test_shell_window.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::main_area_test {
 
@@ -39,7 +39,7 @@ public:
   RecordingWindow(const QJsonObject& config, const QString& icon) : MainAreaWindow(config, icon) {}
   void stop() override {
     ++stops;
-    const shell::MainArea* area = shell::find_shell_window()->main_area();
+    const shell::MainArea* area = shell::find_shell_window()->get_main_area();
     const bool detached_open = !area->tabs()->detachedTabs().isEmpty();
     events().append(config().value("name").toString() +
                     (detached_open ? ":stop-detached-open" : ":stop"));

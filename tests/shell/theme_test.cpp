@@ -9,8 +9,8 @@
 #include <QStyle>
 
 #include "core/resource_names.h"
-#include "core/stylable.h"
 #include "shell/theme.h"
+#include "widgets/stylable.h"
 
 using namespace corvexa;
 

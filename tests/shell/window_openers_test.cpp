@@ -14,7 +14,6 @@
 
 #include "core/resource_names.h"
 #include "core/settings.h"
-#include "core/stylable.h"
 #include "shell/detachable_tab_widget.h"
 #include "shell/detached_window.h"
 #include "shell/main_area.h"
@@ -22,6 +21,7 @@
 #include "shell/theme.h"
 #include "shell/window_openers.h"
 #include "support/test_shell_window.h"
+#include "widgets/stylable.h"
 
 namespace corvexa::openers_test {
 
@@ -116,11 +116,12 @@ public:
 
 template <typename Window>
 void register_as(const char* name) {
-  shell::register_window_class(name, [](const QJsonObject& config, const QString& icon) {
-    auto* window = new Window(config, icon);
-    window->complete();
-    return window;
-  });
+  shell::register_window_class(
+      name, [](const shell::AppServices&, const QJsonObject& config, const QString& icon) {
+        auto* window = new Window(config, icon);
+        window->complete();
+        return window;
+      });
 }
 
 // InventoryManagementWindow is deliberately never registered here.
@@ -336,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] {
                                     shell::register_window_class(
                                         "TamperingWindow",
-                                        [](const QJsonObject&,
+                                        [](const shell::AppServices&, const QJsonObject&,
                                            const QString&) -> shell::MainAreaWindow* {
                                           throw std::runtime_error("no tampering service");
                                         });

@@ -54,11 +54,12 @@ public:
 
 template <typename Window>
 void register_as(const char* name) {
-  shell::register_window_class(name, [](const QJsonObject& config, const QString& icon) {
-    auto* window = new Window(config, icon);
-    window->complete();
-    return window;
-  });
+  shell::register_window_class(
+      name, [](const shell::AppServices&, const QJsonObject& config, const QString& icon) {
+        auto* window = new Window(config, icon);
+        window->complete();
+        return window;
+      });
 }
 
 QVariantMap device_config(const QString& name) {

@@ -1,4 +1,4 @@
-#include "core/splash.h"
+#include "widgets/splash.h"
 
 #include <QApplication>
 

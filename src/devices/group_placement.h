@@ -11,8 +11,10 @@
 class QTreeWidgetItem;
 
 namespace corvexa::shell {
-
 class Tree;
+}
+
+namespace corvexa::devices {
 
 struct GroupPlacement {
   QJsonObject record;
@@ -29,6 +31,6 @@ QList<GroupPlacement> place_groups(const QJsonArray& registry);
 // order, under their group when it is in the tree, otherwise at the top
 // level). Items carry copies of the records; nothing is draggable. Returns the
 // device items in registry order, for the caller to decorate.
-QList<QTreeWidgetItem*> populate_registry_tree(Tree& tree, const QJsonArray& registry);
+QList<QTreeWidgetItem*> populate_registry_tree(shell::Tree& tree, const QJsonArray& registry);
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

@@ -9,14 +9,16 @@
 
 #include "api/api_async_comunicator.h"
 #include "core/settings.h"
-#include "devsim_fixture.h"
+#include "devices/tree_arch_stream.h"
+#include "devices/tree_live_stream.h"
 #include "shell/tree.h"
-#include "shell/tree_arch_stream.h"
-#include "shell/tree_live_stream.h"
+#include "support/devsim_fixture.h"
 #include "support/test_shell_window.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 namespace {
+
+using shell::Tree;
 
 QStringList child_texts(const QTreeWidgetItem* item) {
   QStringList texts;
@@ -58,7 +60,7 @@ protected:
 };
 
 TEST_F(StreamTreesDevsim, ConnectedDeviceListsItsPipelinesInTheLiveTree) {
-  TreeLiveStream live;
+  TreeLiveStream live(window_.services());
   live.set_status_lookup(&StreamTreesDevsim::connected);
   live.refresh_device("dev1");
   QTreeWidgetItem* item = live.tree()->find_item("device", "dev1");
@@ -70,7 +72,7 @@ TEST_F(StreamTreesDevsim, ConnectedDeviceListsItsPipelinesInTheLiveTree) {
 }
 
 TEST_F(StreamTreesDevsim, ConnectedDeviceListsStreamsPipelinesAndTamperingInTheArchiveTree) {
-  TreeArchStream archive;
+  TreeArchStream archive(window_.services());
   archive.set_status_lookup(&StreamTreesDevsim::connected);
   archive.refresh_device("dev1");
   Tree* tree = archive.tree();
@@ -91,4 +93,4 @@ TEST_F(StreamTreesDevsim, ConnectedDeviceListsStreamsPipelinesAndTamperingInTheA
 }
 
 }  // namespace
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

@@ -1,4 +1,4 @@
-#include "core/image_downloader.h"
+#include "widgets/image_downloader.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "core/indicator_progress_bar.h"
+#include "widgets/indicator_progress_bar.h"
 
 #include <QThread>
 #include <QTimer>

@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "api/guest_results.h"
-#include "shell/device_stream_tree.h"
+#include "devices/device_stream_tree.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 
 class TreeLiveStream : public DeviceStreamTree {
   Q_OBJECT
 public:
-  explicit TreeLiveStream(QWidget* parent = nullptr);
+  explicit TreeLiveStream(const shell::AppServices& services, QWidget* parent = nullptr);
 
   // The pipeline list of one device: replaces that device item's children.
   void pipelines_result(const std::optional<api::RecordItems>& result);
@@ -26,4 +26,4 @@ private:
   void request_pipelines(const QJsonObject& device);
 };
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

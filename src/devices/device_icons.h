@@ -6,7 +6,7 @@
 
 #include "conn/connection_status.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 
 // The device item's icon for its connection status (none: no connection record).
 QString device_status_icon(std::optional<conn::ConnectionStatus> status);
@@ -14,4 +14,4 @@ QString device_status_icon(std::optional<conn::ConnectionStatus> status);
 // "running" gives the green variant, "unknown" the red one, anything else the plain icon.
 QString pipeline_status_icon(const QString& status);
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

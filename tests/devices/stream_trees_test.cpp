@@ -9,15 +9,17 @@
 
 #include "core/resource_names.h"
 #include "core/settings.h"
+#include "devices/tree_arch_stream.h"
+#include "devices/tree_live_stream.h"
 #include "shell/theme.h"
 #include "shell/tree.h"
-#include "shell/tree_arch_stream.h"
-#include "shell/tree_live_stream.h"
 #include "support/log_capture.h"
 #include "support/test_shell_window.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 namespace {
+
+using shell::Tree;
 
 using test::LogCapture;
 
@@ -60,7 +62,7 @@ const QJsonArray kPipelines{
 class StreamTrees : public ::testing::Test {
 protected:
   void SetUp() override {
-    set_app_theme(THEME_DARK);
+    shell::set_app_theme(shell::THEME_DARK);
     save_database(QJsonArray{device("d2", "g2"), group("g2", "g1", true), group("g1", "", false),
                              device("d1")});
   }
@@ -75,7 +77,7 @@ protected:
 };
 
 TEST_F(StreamTrees, LiveTreeBuildsTheRegistryHierarchy) {
-  TreeLiveStream live;
+  TreeLiveStream live(window.services());
   Tree* tree = live.tree();
   QTreeWidgetItem* g1 = tree->find_item("group", "g1");
   ASSERT_NE(g1, nullptr);
@@ -103,7 +105,7 @@ TEST_F(StreamTrees, LiveTreeDecoratesEachStatus) {
       {"error", ConnectionStatus::ERROR, DEVICE_ICON_NAME_ERR, false},
       {"disconnected", ConnectionStatus::DISCONNECTED, DEVICE_ICON_NAME, false},
   };
-  TreeLiveStream live;
+  TreeLiveStream live(window.services());
   live.set_status_lookup(lookup());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,7 +123,7 @@ TEST_F(StreamTrees, LiveTreeDecoratesEachStatus) {
 }
 
 TEST_F(StreamTrees, LivePipelinesAreSortedWithTheirStatusIcons) {
-  TreeLiveStream live;
+  TreeLiveStream live(window.services());
   live.pipelines_result(api::RecordItems{device("d2", "g2"), kPipelines});
   QTreeWidgetItem* item = live.tree()->find_item("device", "d2");
   EXPECT_EQ(child_texts(item), (QStringList{"alpha", "mid", "zeta"}));
@@ -139,8 +141,8 @@ TEST_F(StreamTrees, LivePipelinesAreSortedWithTheirStatusIcons) {
 }
 
 TEST_F(StreamTrees, AResultForADeviceNoLongerInTheTreeIsDropped) {
-  TreeLiveStream live;
-  TreeArchStream archive;
+  TreeLiveStream live(window.services());
+  TreeArchStream archive(window.services());
   LogCapture log;
   live.pipelines_result(api::RecordItems{device("gone"), kPipelines});
   EXPECT_TRUE(log.contains("Device not found in tree {"));
@@ -155,13 +157,12 @@ TEST_F(StreamTrees, AResultForADeviceNoLongerInTheTreeIsDropped) {
 }
 
 TEST_F(StreamTrees, TreesRebuildOnRegistryChangeAndOnThemeChange) {
-  TreeLiveStream live;
-  TreeArchStream archive;
+  TreeLiveStream live(window.services());
+  TreeArchStream archive(window.services());
   for (Tree* tree : {live.tree(), archive.tree()})
     ASSERT_EQ(tree->find_item("device", "d9"), nullptr);
 
-  save_database(QJsonArray{device("d9")});
-  Q_EMIT window.database_changed("True");
+  window.registry().replace_all(QJsonArray{device("d9")});
   for (Tree* tree : {live.tree(), archive.tree()}) {
     EXPECT_NE(tree->find_item("device", "d9"), nullptr);
     EXPECT_EQ(tree->find_item("device", "d1"), nullptr);
@@ -169,7 +170,7 @@ TEST_F(StreamTrees, TreesRebuildOnRegistryChangeAndOnThemeChange) {
 
   // Written behind the trees' back: only the theme change makes them look.
   save_database(QJsonArray{device("d7")});
-  set_app_theme(THEME_LIGHT);
+  shell::set_app_theme(shell::THEME_LIGHT);
   for (Tree* tree : {live.tree(), archive.tree()}) {
     EXPECT_NE(tree->find_item("device", "d7"), nullptr);
     EXPECT_EQ(tree->find_item("device", "d9"), nullptr);
@@ -178,7 +179,7 @@ TEST_F(StreamTrees, TreesRebuildOnRegistryChangeAndOnThemeChange) {
 
 TEST_F(StreamTrees, ArchiveTreeGivesAConnectedDeviceItsChildren) {
   statuses["d1"] = ConnectionStatus::CONNECTED;
-  TreeArchStream archive;
+  TreeArchStream archive(window.services());
   archive.set_status_lookup(lookup());
   archive.refresh_device("d1");
   Tree* tree = archive.tree();
@@ -227,4 +228,4 @@ TEST_F(StreamTrees, ArchiveTreeGivesAConnectedDeviceItsChildren) {
 }
 
 }  // namespace
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

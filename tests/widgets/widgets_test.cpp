@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QTest>
 #include <thread>
 #include <vector>
 
-#include "core/indicator_progress_bar.h"
-#include "core/splash.h"
+#include "widgets/indicator_progress_bar.h"
+#include "widgets/main_window_lookup.h"
+#include "widgets/splash.h"
+#include "widgets/stylable.h"
 
 using namespace corvexa;
 
@@ -75,4 +79,25 @@ TEST(SplashTest, EveryLineButTheNewestEndsWithDots) {
   EXPECT_EQ(splash.message(), "Closing application");
 }
 
+TEST(Stylable, PathFollowsThemeAndKeepsAppPaths) {
+  qApp->setProperty(STYLE_PROPERTY, "qtmodern-light");
+  EXPECT_EQ(get_stylable_path("iot.svg"), "app/styles/resources/qtmodern-light/icons/iot.svg");
+  EXPECT_EQ(get_stylable_path("app/img/splash.png"), "app/img/splash.png");
+  qApp->setProperty(STYLE_PROPERTY, "qtmodern-dark");
+  EXPECT_EQ(get_stylable_path("iot.svg"), "app/styles/resources/qtmodern-dark/icons/iot.svg");
+}
+
+class App : public QMainWindow {  // findMainWindow looks for this class name
+  Q_OBJECT
+};
+
+TEST(FindMainWindow, FindsTheAppWindowOnly) {
+  QMainWindow other;
+  EXPECT_EQ(findMainWindow(), nullptr);
+  App app;
+  EXPECT_EQ(findMainWindow(), &app);
+}
+
 }  // namespace
+
+#include "widgets_test.moc"

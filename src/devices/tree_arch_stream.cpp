@@ -1,42 +1,44 @@
-#include "shell/tree_arch_stream.h"
+#include "devices/tree_arch_stream.h"
 
 #include <QJsonArray>
 #include <QPointer>
 #include <QTreeWidgetItem>
 
 #include "api/api_async_comunicator.h"
+#include "core/device_record.h"
 #include "core/resource_names.h"
-#include "shell/shell_window.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 namespace {
 
 // Media listings name the recorded inputs; an entry may also come as a record.
-QStringList sorted_names(const QJsonValue& list) {
+QStringList sorted_names(const QJsonObject& device, const QJsonValue& list) {
   QStringList names;
-  for (const QJsonValue& value : list.toArray())
-    names.append(value.isObject() ? value.toObject().value("name").toString() : value.toString());
+  const QJsonArray entries = list.toArray();
+  for (qsizetype index = 0; index < entries.size() && index < MAX_LISTED_ITEMS; ++index) {
+    const QJsonValue& value = entries[index];
+    names.append((value.isObject() ? value.toObject().value("name").toString() : value.toString())
+                     .left(MAX_NAME_LENGTH));
+  }
+  if (entries.size() > MAX_LISTED_ITEMS)
+    listed_objects(device, list, "recorded streams");  // says what was cut
   names.sort();
   return names;
 }
 
-api::ApiAsyncComunicator* guest_api() {
-  ShellWindow* window = find_shell_window();
-  return window ? window->api() : nullptr;
-}
-
 }  // namespace
 
-TreeArchStream::TreeArchStream(QWidget* parent) : DeviceStreamTree(tr("Historical data"), parent) {
+TreeArchStream::TreeArchStream(const shell::AppServices& services, QWidget* parent)
+    : DeviceStreamTree(services, tr("Historical data"), parent) {
   repopulate_tree();
 }
 
 // Every role may read recordings, so every connected device gets the same
 // children; a repeated CONNECTED notice only refreshes their lists.
 void TreeArchStream::on_device_connected(QTreeWidgetItem* device_item) {
-  const QJsonObject device = Tree::item_record(device_item);
+  const QJsonObject device = shell::Tree::item_record(device_item);
   if (device_item->childCount() == 0) {
     add_child(device_item, tr("Video streams"), "streams", STREAM_ARCH_ICON_NAME);
     add_child(device_item, tr("Analytical pipelines"), "pipelines", STREAM_ICON_NAME);
@@ -49,10 +51,10 @@ void TreeArchStream::on_device_connected(QTreeWidgetItem* device_item) {
 
 QTreeWidgetItem* TreeArchStream::add_child(QTreeWidgetItem* parent, const QString& text,
                                            const QString& type, const QString& icon) {
-  QJsonObject record = Tree::item_record(parent);
+  QJsonObject record = shell::Tree::item_record(parent);
   record["type"] = type;
   QTreeWidgetItem* item = tree_->addChildItem(parent, text, record);
-  Tree::set_item_icon(item, icon);
+  shell::Tree::set_item_icon(item, icon);
   return item;
 }
 
@@ -67,11 +69,11 @@ void TreeArchStream::media_result(const std::optional<api::RecordItems>& result)
   QTreeWidgetItem* streams = list_item_for("streams", result->record);
   if (!streams) return;
   tree_->clear_item_childs_recursive(streams);
-  for (const QString& name : sorted_names(result->items)) {
-    QJsonObject record = Tree::item_record(streams);
+  for (const QString& name : sorted_names(result->record, result->items)) {
+    QJsonObject record = shell::Tree::item_record(streams);
     record["type"] = "stream";
     record["stream"] = name;
-    Tree::set_item_icon(tree_->addChildItem(streams, name, record), STREAM_ARCH_ICON_NAME);
+    shell::Tree::set_item_icon(tree_->addChildItem(streams, name, record), STREAM_ARCH_ICON_NAME);
   }
 }
 
@@ -80,7 +82,7 @@ void TreeArchStream::pipelines_result(const std::optional<api::RecordItems>& res
   QTreeWidgetItem* pipelines = list_item_for("pipelines", result->record);
   if (!pipelines) return;
   tree_->clear_item_childs_recursive(pipelines);
-  QJsonObject device = Tree::item_record(pipelines);
+  QJsonObject device = shell::Tree::item_record(pipelines);
   device["type"] = "device";
   add_pipeline_children(*tree_, pipelines, device, result->items);
 }
@@ -100,7 +102,7 @@ void TreeArchStream::tampering_result(const api::RecordFlag& result) {
 }
 
 void TreeArchStream::request_media(const QJsonObject& device) {
-  api::ApiAsyncComunicator* guest = guest_api();
+  api::ApiAsyncComunicator* guest = services_.api;
   if (!guest) return;
   QPointer<TreeArchStream> self(this);
   guest->list_media(
@@ -111,7 +113,7 @@ void TreeArchStream::request_media(const QJsonObject& device) {
 }
 
 void TreeArchStream::request_pipelines(const QJsonObject& device) {
-  api::ApiAsyncComunicator* guest = guest_api();
+  api::ApiAsyncComunicator* guest = services_.api;
   if (!guest) return;
   QPointer<TreeArchStream> self(this);
   guest->list_pipelines(
@@ -122,7 +124,7 @@ void TreeArchStream::request_pipelines(const QJsonObject& device) {
 }
 
 void TreeArchStream::request_tampering(const QJsonObject& device) {
-  api::ApiAsyncComunicator* guest = guest_api();
+  api::ApiAsyncComunicator* guest = services_.api;
   if (!guest) return;
   QPointer<TreeArchStream> self(this);
   guest->check_tampering_exists(
@@ -133,11 +135,11 @@ void TreeArchStream::request_tampering(const QJsonObject& device) {
 }
 
 void TreeArchStream::item_double_clicked(QTreeWidgetItem* item) {
-  const QJsonObject record = Tree::item_record(item);
+  const QJsonObject record = shell::Tree::item_record(item);
   const QString type = record.value("type").toString();
   static const QStringList openable{"stream", "pipeline", "grafana", "tampering"};
   if (openable.contains(type)) {
-    open_archive_window(record);
+    shell::open_archive_window(record);
     return;
   }
   if (!is_connected(record)) return;
@@ -149,4 +151,4 @@ void TreeArchStream::item_double_clicked(QTreeWidgetItem* item) {
     request_pipelines(device);
 }
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

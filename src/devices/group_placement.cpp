@@ -1,4 +1,4 @@
-#include "shell/group_placement.h"
+#include "devices/group_placement.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -9,10 +9,10 @@
 #include "core/resource_names.h"
 #include "shell/tree.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 namespace {
 
-Q_LOGGING_CATEGORY(lc_groups, "app.shell.tree")
+Q_LOGGING_CATEGORY(lc_groups, "app.devices.tree")
 
 class Placer {
 public:
@@ -77,7 +77,7 @@ private:
 
 QList<GroupPlacement> place_groups(const QJsonArray& registry) { return Placer(registry).run(); }
 
-QList<QTreeWidgetItem*> populate_registry_tree(Tree& tree, const QJsonArray& registry) {
+QList<QTreeWidgetItem*> populate_registry_tree(shell::Tree& tree, const QJsonArray& registry) {
   QHash<QString, QTreeWidgetItem*> groups;
   QList<QPair<QTreeWidgetItem*, bool>> expansions;
   for (const GroupPlacement& placement : place_groups(registry)) {
@@ -85,7 +85,7 @@ QList<QTreeWidgetItem*> populate_registry_tree(Tree& tree, const QJsonArray& reg
     QTreeWidgetItem* parent = groups.value(placement.parent_id);
     QTreeWidgetItem* item = parent ? tree.addChildItem(parent, name, placement.record, {}, false)
                                    : tree.addTopLevelItem(name, placement.record);
-    Tree::set_item_icon(item, GROUP_ICON_NAME);
+    shell::Tree::set_item_icon(item, GROUP_ICON_NAME);
     groups.insert(placement.record.value("id").toString(), item);
     expansions.append({item, placement.record.value("expanded").toBool()});
   }
@@ -103,4 +103,4 @@ QList<QTreeWidgetItem*> populate_registry_tree(Tree& tree, const QJsonArray& reg
   return devices;
 }
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "api/guest_results.h"
-#include "shell/device_stream_tree.h"
+#include "devices/device_stream_tree.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 
 class TreeArchStream : public DeviceStreamTree {
   Q_OBJECT
 public:
-  explicit TreeArchStream(QWidget* parent = nullptr);
+  explicit TreeArchStream(const shell::AppServices& services, QWidget* parent = nullptr);
 
   // Results of the three requests a connected device makes.
   void media_result(const std::optional<api::RecordItems>& result);
@@ -34,4 +34,4 @@ private:
   void request_tampering(const QJsonObject& device);
 };
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

@@ -1,4 +1,4 @@
-#include "devsim_fixture.h"
+#include "support/devsim_fixture.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

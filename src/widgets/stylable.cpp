@@ -1,7 +1,8 @@
-#include "core/stylable.h"
+#include "widgets/stylable.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -20,7 +21,16 @@ QString get_stylable_path(const QString& base_name) {
   return QStringLiteral("app/styles/resources/%1/icons/%2").arg(current_style_name(), base_name);
 }
 
-QIcon get_stylable_icon(const QString& base_name) { return QIcon(get_stylable_path(base_name)); }
+// One icon per file for the whole run: an SVG icon reads its file when made,
+// and a tree of many thousand items must not read the same file as often.
+// The path names the theme, so a theme change finds other entries.
+QIcon get_stylable_icon(const QString& base_name) {
+  static QHash<QString, QIcon> icons;
+  const QString path = get_stylable_path(base_name);
+  auto found = icons.constFind(path);
+  if (found == icons.constEnd()) found = icons.insert(path, QIcon(path));
+  return *found;
+}
 
 void set_stylable_element_property(QWidget* widget, const char* name, const QVariant& value) {
   widget->setProperty(name, value);

@@ -1,28 +1,27 @@
-#include "shell/tree_live_stream.h"
+#include "devices/tree_live_stream.h"
 
 #include <QPointer>
 #include <QTreeWidgetItem>
 
 #include "api/api_async_comunicator.h"
-#include "shell/shell_window.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 
-TreeLiveStream::TreeLiveStream(QWidget* parent) : DeviceStreamTree(tr("Realtime data"), parent) {
+TreeLiveStream::TreeLiveStream(const shell::AppServices& services, QWidget* parent)
+    : DeviceStreamTree(services, tr("Realtime data"), parent) {
   repopulate_tree();
 }
 
 void TreeLiveStream::on_device_connected(QTreeWidgetItem* device_item) {
-  request_pipelines(Tree::item_record(device_item));
+  request_pipelines(shell::Tree::item_record(device_item));
 }
 
 void TreeLiveStream::request_pipelines(const QJsonObject& device) {
-  ShellWindow* window = find_shell_window();
-  if (!window || !window->api()) return;
+  if (!services_.api) return;
   QPointer<TreeLiveStream> self(this);
-  window->api()->list_pipelines(
+  services_.api->list_pipelines(
       [self](std::optional<api::RecordItems> result) {
         if (self) self->pipelines_result(result);
       },
@@ -38,17 +37,17 @@ void TreeLiveStream::pipelines_result(const std::optional<api::RecordItems>& res
     return;
   }
   tree_->clear_item_childs_recursive(device_item);
-  add_pipeline_children(*tree_, device_item, Tree::item_record(device_item), result->items);
+  add_pipeline_children(*tree_, device_item, shell::Tree::item_record(device_item), result->items);
 }
 
 void TreeLiveStream::item_double_clicked(QTreeWidgetItem* item) {
-  const QJsonObject record = Tree::item_record(item);
+  const QJsonObject record = shell::Tree::item_record(item);
   const QString type = record.value("type").toString();
   if (!is_connected(record)) return;
   if (type == QLatin1String("pipeline"))
-    open_live_window(record);
+    shell::open_live_window(record);
   else if (type == QLatin1String("device"))
     request_pipelines(record);
 }
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices

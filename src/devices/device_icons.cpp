@@ -1,8 +1,8 @@
-#include "shell/device_icons.h"
+#include "devices/device_icons.h"
 
 #include "core/resource_names.h"
 
-namespace corvexa::shell {
+namespace corvexa::devices {
 
 QString device_status_icon(std::optional<conn::ConnectionStatus> status) {
   if (!status) return DEVICE_ICON_NAME;
@@ -22,4 +22,4 @@ QString pipeline_status_icon(const QString& status) {
   return STREAM_ICON_NAME;
 }
 
-}  // namespace corvexa::shell
+}  // namespace corvexa::devices
