@@ -104,15 +104,17 @@ function(corvexa_add_executable)
 endfunction()
 
 # corvexa_add_test(NAME <name> LABELS unit|gui|integration [RESOURCE_LOCK <name>]
-#                  [USES_DEVSIM] DEPENDS ... SOURCES ...)
+#                  [USES_DEVSIM] [XVFB] DEPENDS ... SOURCES ...)
 # One test executable per area. Each discovered test case runs in its own
 # process with a fresh HOME and TMPDIR (see tests/support/test_main.cpp) and
 # the offscreen Qt platform; the timeout follows the label. Tests that need a
 # machine-wide resource (fixed local ports) name it in RESOURCE_LOCK so ctest
 # never runs two of them at once. USES_DEVSIM makes building the test build
-# the device simulator and its RTSP server, which the test runs.
+# the device simulator and its RTSP server, which the test runs. XVFB runs the
+# executable (listing its tests too) on a private Xvfb display with the xcb
+# platform, for what the offscreen platform cannot do (drag and drop).
 function(corvexa_add_test)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "USES_DEVSIM" "NAME;LABELS;RESOURCE_LOCK" "DEPENDS;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "USES_DEVSIM;XVFB" "NAME;LABELS;RESOURCE_LOCK" "DEPENDS;SOURCES")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "corvexa_add_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -129,6 +131,12 @@ function(corvexa_add_test)
   if(ARG_USES_DEVSIM)
     add_dependencies(${ARG_NAME} devsim devsim_rtsp)
   endif()
+  set(platform "QT_QPA_PLATFORM=offscreen")
+  if(ARG_XVFB)
+    set_target_properties(${ARG_NAME} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with-xvfb")
+    set(platform "QT_QPA_PLATFORM=xcb")
+  endif()
   set(lock_property)
   if(ARG_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
@@ -140,7 +148,7 @@ function(corvexa_add_test)
       ${lock_property}
       LABELS ${ARG_LABELS}
       TIMEOUT ${timeout_${ARG_LABELS}}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT "${platform}"
       FAIL_REGULAR_EXPRESSION "AddressSanitizer|runtime error:|QFATAL")
 endfunction()
 

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "api/api_admin_async_comunicator.h"
 #include "api/api_async_comunicator.h"
@@ -22,6 +23,7 @@
 #include "core/device_registry.h"
 #include "core/logging.h"
 #include "core/resource_names.h"
+#include "core/settings.h"
 #include "core/utilities.h"
 #include "devices/tree_arch_stream.h"
 #include "devices/tree_live_stream.h"
@@ -29,6 +31,7 @@
 #include "online/web_window_classes.h"
 #include "shell/configs_toolbar.h"
 #include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/help_window.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
@@ -53,9 +56,11 @@ App::App(Splash* splash, AppTiming timing) : splash_(splash), timing_(timing) {
 void App::centre_on_screen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
+  const QRect available = screen->availableGeometry();
   QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  frame.moveCenter(available.center());
+  // On a screen smaller than the window its title bar stays reachable.
+  move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
 }
 
 // The shared objects of the subsystems are created here, each announced on the
@@ -85,6 +90,7 @@ void App::create_help_engine() {
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);
   splash_->show_message("Reindexing Documentation");
   help_engine_->searchEngine()->reindexDocumentation();
+  new shell::HelpShortcut(this);
 }
 
 // The registry comes before everything that reads it. Each of its changes is
@@ -109,6 +115,17 @@ void App::create_discovery_and_latency() {
   splash_->show_message("Creating Device Measurements");
   conn::DeviceMeasurements::Options options;
   conn::SecuredConnectionManager* cman = services_.cman;
+  // Asked at every connection change: the registry object parses the file
+  // only when it changed.
+  DeviceRegistry* registry = services_.registry;
+  options.registry = [registry] {
+    try {
+      return registry->records();
+    } catch (const SettingsError& error) {
+      qCWarning(LOG_APP).noquote() << error.what();
+      return QJsonArray();
+    }
+  };
   options.connection_ip = [cman](const QString& id) -> QString {
     const auto connection = cman->get_connection(id);
     return connection ? connection->ip.value_or(QString()) : QString();

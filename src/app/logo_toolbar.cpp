@@ -15,6 +15,7 @@ LogoToolbar::LogoToolbar(QWidget* parent) : QToolBar(QStringLiteral("Logo"), par
   logo->setFixedSize(175, 30);
   // Double-clicks on the picture reach the tool bar.
   logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setToolTip(tr("Double-click: the welcome tab"));
   addWidget(logo);
 }
 

@@ -21,6 +21,7 @@
 #include "core/utilities.h"
 #include "devices/dialog_hooks.h"
 #include "playback/realtime_chart.h"
+#include "shell/help_shortcut.h"
 #include "shell/toggle_switch.h"
 #include "widgets/stylable.h"
 
@@ -73,6 +74,7 @@ EditDeviceDialog::EditDeviceDialog(const shell::AppServices& services, const QJs
                                                           : tr("Edit connection"));
   setWindowIcon(get_stylable_icon(DEVICE_ICON_NAME));
   setMinimumWidth(1200);
+  shell::set_help_key(this, DEVICE_HELP_PAGE);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(build_fields(show_ping));

@@ -7,6 +7,8 @@
 #include "api/api_async_comunicator.h"
 #include "core/device_record.h"
 #include "core/resource_names.h"
+#include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
 
@@ -32,6 +34,7 @@ QStringList sorted_names(const QJsonObject& device, const QJsonValue& list) {
 
 TreeArchStream::TreeArchStream(const shell::AppServices& services, QWidget* parent)
     : DeviceStreamTree(services, tr("Historical data"), parent) {
+  shell::set_help_key(this, shell::HELP_ARCHIVE_VIDEO);
   repopulate_tree();
 }
 

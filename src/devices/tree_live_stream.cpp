@@ -4,6 +4,8 @@
 #include <QTreeWidgetItem>
 
 #include "api/api_async_comunicator.h"
+#include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
 
@@ -11,6 +13,7 @@ namespace corvexa::devices {
 
 TreeLiveStream::TreeLiveStream(const shell::AppServices& services, QWidget* parent)
     : DeviceStreamTree(services, tr("Realtime data"), parent) {
+  shell::set_help_key(this, shell::HELP_LIVE_VIDEO);
   repopulate_tree();
 }
 

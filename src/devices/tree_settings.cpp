@@ -33,6 +33,8 @@
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
 #include "devices/group_placement.h"
+#include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
 #include "widgets/fonts.h"
@@ -73,6 +75,7 @@ TreeSettings::TreeSettings(const shell::AppServices& services, const QString& wi
                            QWidget* parent)
     : QWidget(parent), services_(services) {
   setProperty(COLOR_ATTR, SETTINGS_COLOR);
+  shell::set_help_key(this, shell::HELP_CONNECTION);
   build_layout(window_icon_name);
   create_disco_root();
   built_style_ = current_style_name();

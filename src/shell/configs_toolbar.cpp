@@ -34,28 +34,31 @@ ConfigsToolbar::ConfigsToolbar(QWidget* parent) : QToolBar(parent) {
   addWidget(spacer);
 
   add_theme_button();
-  connect(add_button("image_tool", BUTTON_SIZE, BUTTON_SIZE), &QPushButton::clicked, this,
-          [] { open_image_tool(); });
-  connect(add_button("config", BUTTON_SIZE, BUTTON_SIZE), &QPushButton::clicked, this,
-          &ConfigsToolbar::open_preferences);
+  connect(add_button("image_tool", tr("Image tool"), BUTTON_SIZE, BUTTON_SIZE),
+          &QPushButton::clicked, this, [] { open_image_tool(); });
+  connect(add_button("config", tr("Preferences"), BUTTON_SIZE, BUTTON_SIZE), &QPushButton::clicked,
+          this, &ConfigsToolbar::open_preferences);
 
   // Only shows the online account's state; the account is reached elsewhere.
-  online_button_ = add_button("online", BUTTON_SIZE, BUTTON_SIZE);
+  online_button_ = add_button("online", tr("Online account"), BUTTON_SIZE, BUTTON_SIZE);
   online_button_->setEnabled(false);
   set_online_status("err");
 
-  connect(add_button("help", BUTTON_SIZE, BUTTON_SIZE), &QPushButton::clicked, this,
-          [] { open_help_window(); });
-  connect(add_button("fullscreen", BUTTON_SIZE, BUTTON_SIZE), &QPushButton::clicked, this, [] {
-    if (ShellWindow* window = find_shell_window()) window->show_fullscreen();
-  });
+  connect(add_button("help", tr("Help (F1: help of the window in use)"), BUTTON_SIZE, BUTTON_SIZE),
+          &QPushButton::clicked, this, [] { open_help_window(); });
+  connect(add_button("fullscreen", tr("Full screen (F11)"), BUTTON_SIZE, BUTTON_SIZE),
+          &QPushButton::clicked, this, [] {
+            if (ShellWindow* window = find_shell_window()) window->show_fullscreen();
+          });
 
   follow_online_status();
 }
 
-QPushButton* ConfigsToolbar::add_button(const char* object_name, int width, int height) {
+QPushButton* ConfigsToolbar::add_button(const char* object_name, const QString& tool_tip, int width,
+                                        int height) {
   auto* button = new QPushButton(this);
   button->setObjectName(object_name);
+  button->setToolTip(tool_tip);
   button->setFixedSize(width, height);
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -70,6 +73,7 @@ void ConfigsToolbar::add_theme_button() {
   theme_button_->setFixedSize(THEME_BUTTON_WIDTH, BUTTON_SIZE);
   theme_button_->setFocusPolicy(Qt::NoFocus);
   theme_button_->setPopupMode(QToolButton::MenuButtonPopup);
+  theme_button_->setToolTip(tr("Preferences; the arrow chooses the theme"));
   theme_switcher_ = new ThemeSwitcher(this, this);
   theme_button_->setMenu(theme_switcher_->menu());
   connect(theme_button_, &QToolButton::clicked, this, &ConfigsToolbar::open_preferences);
@@ -95,6 +99,9 @@ void ConfigsToolbar::follow_online_status() {
 
 void ConfigsToolbar::set_online_status(const QString& status) {
   set_stylable_element_property(online_button_, ONLINE_STATUS_PROPERTY, status);
+  online_button_->setToolTip(status == "ok"     ? tr("Online account: signed in")
+                             : status == "warn" ? tr("Online account: needs attention")
+                                                : tr("Online account: not signed in"));
 }
 
 void ConfigsToolbar::showEvent(QShowEvent* event) {

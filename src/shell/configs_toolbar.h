@@ -33,7 +33,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  QPushButton* add_button(const char* object_name, int width, int height);
+  QPushButton* add_button(const char* object_name, const QString& tool_tip, int width, int height);
   void add_theme_button();
   // The main window may be created after the tool bar is; the link is made
   // at construction when possible and again when the bar is first shown.

@@ -95,8 +95,10 @@ QWidget* Configuration::build_general_tab() {
   auto* form = new QFormLayout(group);
 
   theme_ = new QComboBox;
-  theme_->addItems(get_themes());
-  select_text(theme_, setting_text("app_theme", THEME_DARK));
+  for (const ThemeLabel& entry : THEME_LABELS)
+    theme_->addItem(tr(entry.label), QString::fromUtf8(entry.theme));
+  const int stored = theme_->findData(setting_text("app_theme", THEME_DARK));
+  theme_->setCurrentIndex(stored >= 0 ? stored : theme_->findData(QString(THEME_DARK)));
   form->addRow(tr("Theme"), theme_);
 
   font_style_ = new QComboBox;
@@ -196,7 +198,7 @@ QWidget* Configuration::build_viewers_tab() {
 }
 
 void Configuration::save_configuration() {
-  settings_["app_theme"] = theme_->currentText();
+  settings_["app_theme"] = theme_->currentData().toString();
   settings_["font_size"] = font_size_->currentText();
   settings_["font_style"] = font_style_->currentText();
   settings_["log"] = log_->currentText();

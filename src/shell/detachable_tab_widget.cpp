@@ -40,6 +40,7 @@ DetachableTabWidget::DetachableTabWidget(QWidget* parent) : QTabWidget(parent) {
 
   overview_ = new QToolButton(this);
   overview_->setObjectName("overview");
+  overview_->setToolTip(tr("Open and detached windows"));
   overview_->setFixedSize(OVERVIEW_BUTTON_SIZE, OVERVIEW_BUTTON_SIZE);
   setCornerWidget(overview_, Qt::TopLeftCorner);
   connect(overview_, &QToolButton::clicked, this, &DetachableTabWidget::show_overview_menu);

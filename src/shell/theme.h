@@ -16,6 +16,17 @@ inline constexpr const char* THEME_LIGHT = "qtmodern-light";
 inline constexpr const char* THEME_CONTRAST = "qtmodern-contrast";
 inline constexpr const char* DEFAULT_THEME = THEME_DARK;
 
+// What the user sees of each theme, in the theme menu and the preferences.
+struct ThemeLabel {
+  const char* label;
+  const char* theme;
+};
+inline constexpr ThemeLabel THEME_LABELS[] = {
+    {"night mode", THEME_DARK},
+    {"day mode - light", THEME_LIGHT},
+    {"day mode - contrast", THEME_CONTRAST},
+};
+
 // Sorted theme names.
 QStringList get_themes();
 

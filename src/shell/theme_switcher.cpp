@@ -10,21 +10,6 @@
 
 namespace corvexa::shell {
 
-namespace {
-
-struct ThemeEntry {
-  const char* label;
-  const char* theme;
-};
-
-constexpr ThemeEntry THEME_ENTRIES[] = {
-    {"night mode", THEME_DARK},
-    {"day mode - light", THEME_LIGHT},
-    {"day mode - contrast", THEME_CONTRAST},
-};
-
-}  // namespace
-
 ThemeSwitcher::ThemeSwitcher(QWidget* window_widget, QObject* parent)
     : QObject(parent), window_widget_(window_widget), menu_(new QMenu(window_widget)) {
   rebuild_menu();
@@ -41,7 +26,7 @@ ThemeSwitcher::~ThemeSwitcher() {
 void ThemeSwitcher::rebuild_menu() {
   menu_->clear();
   const QString current = current_style_name();
-  for (const ThemeEntry& entry : THEME_ENTRIES) {
+  for (const ThemeLabel& entry : THEME_LABELS) {
     QAction* action = menu_->addAction(QString::fromUtf8(entry.label));
     action->setData(QString::fromUtf8(entry.theme));
     if (current == QLatin1String(entry.theme))

@@ -17,6 +17,7 @@
 #include "core/utilities.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
 #include "shell/shell_window.h"
@@ -142,6 +143,7 @@ QString welcome_title() {
 WelcomeWindow2::WelcomeWindow2(const QJsonObject& config, QWidget* parent)
     : MainAreaWindow(config, WELCOME_ICON, parent) {
   set_window_name(config.value("name").toString());
+  set_help_key(this, HELP_WELCOME);
   const QStringList candidates = welcome_background_candidates();
   if (!candidates.isEmpty()) {
     background_path_ = candidates.at(QRandomGenerator::global()->bounded(int(candidates.size())));
@@ -191,8 +193,11 @@ QWidget* WelcomeWindow2::create_quick_steps(QWidget* parent) {
   steps->setObjectName("roundedPanel");
   auto* row = new QHBoxLayout(steps);
   QWidget* online = create_quick_step(steps, "welcomeOnline", "Login or signup", nullptr);
-  // The online account window opens from the tool bar; the step stays off.
-  online->findChild<QPushButton*>()->setEnabled(false);
+  // Signing in comes with the online account; till then the whole step,
+  // its caption included, is visibly off.
+  online->setEnabled(false);
+  online->setToolTip(tr("Signing in to an online account is not available yet"));
+  for (QWidget* part : online->findChildren<QWidget*>()) part->setToolTip(online->toolTip());
   row->addWidget(online);
   row->addWidget(create_quick_step(steps, "welcomeDeviceConfig", "Setup devices",
                                    [] { show_device_management(); }));

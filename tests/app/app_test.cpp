@@ -3,18 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include "app/app.h"
 #include "app/logo_toolbar.h"
+#include "conn/device_discoverer.h"
+#include "conn/device_measurements.h"
+#include "conn/secured_connection_manager.h"
+#include "core/device_registry.h"
 #include "core/utilities.h"
+#include "shell/colored_tab_widget.h"
 #include "shell/left_navigation.h"
 #include "widgets/indicator_progress_bar.h"
 #include "widgets/main_window_lookup.h"
@@ -88,7 +95,12 @@ TEST_F(AppTest, UnansweredQuestionClosesByItselfWithCloseSequence) {
   EXPECT_TRUE(app_->close());
   EXPECT_FALSE(app_->isVisible());
   EXPECT_EQ(watcher.questions(), 1);
-  EXPECT_EQ(splash_->messages().value(0), "Closing application");
+  // Every step of the close sequence, announced in its order.
+  EXPECT_EQ(splash_->messages(),
+            (QStringList{"Closing application", "Stopping all running jobs", "Closing all windows",
+                         "Disconnecting all opened connections", "Stopping latency measurements",
+                         "Stopping device discovery"}));
+  EXPECT_TRUE(app_->services().cman->is_closing());
   // The caption counts down from "Yes 10s"; the tenth tick answers.
   ASSERT_FALSE(watcher.yes_captions().isEmpty());
   EXPECT_TRUE(watcher.yes_captions().contains("Yes 10s"));
@@ -105,6 +117,14 @@ TEST_F(AppTest, CtrlQThenYesAsksOnlyOnce) {
 }
 
 TEST_F(AppTest, AnsweringNoKeepsEverythingRunning) {
+  // A registered device, so that the connections have something to work on.
+  app_->services().registry->replace_all(QJsonArray{QJsonObject{{"type", "device"},
+                                                                {"id", "d1"},
+                                                                {"name", "cam"},
+                                                                {"ip", "127.0.0.1:1"},
+                                                                {"user_role", "viewer"},
+                                                                {"auto_reconnect", false}}});
+  app_->services().cman->defered_start();
   splash_->show_message("Creating main app");
   QuestionWatcher watcher(QMessageBox::No);
   EXPECT_FALSE(app_->close());
@@ -114,6 +134,28 @@ TEST_F(AppTest, AnsweringNoKeepsEverythingRunning) {
   EXPECT_FALSE(app_->in_close_sequence());
   EXPECT_EQ(watcher.questions(), 2);
   EXPECT_FALSE(splash_->messages().contains("Closing application"));
+  EXPECT_FALSE(splash_->messages().contains("Stopping all running jobs"));
+
+  // The connections and their workers still take work.
+  conn::SecuredConnectionManager* cman = app_->services().cman;
+  EXPECT_FALSE(cman->is_closing());
+  QSignalSpy statuses(cman, &conn::SecuredConnectionManager::connection_status_changed);
+  EXPECT_TRUE(cman->connect_async("d1"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto connection = cman->get_connection("d1");
+        return connection && connection->connection_status == conn::ConnectionStatus::ERROR;
+      },
+      15000))
+      << "the attempt never ran";
+  EXPECT_GE(statuses.count(), 2);
+  // So do the latency measurement and the discovery.
+  QSignalSpy pings(app_->services().mman, &conn::DeviceMeasurements::tcp_ping);
+  app_->services().mman->on_connection_status_changed("d1");
+  EXPECT_TRUE(pings.wait(10000)) << "the latency measurement stopped";
+  app_->services().disco_man->start_discovery();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return app_->services().disco_man->discovery_in_progress(); }, 5000));
 }
 
 TEST_F(AppTest, F11TwiceReturnsToMaximised) {
@@ -147,6 +189,21 @@ TEST_F(AppTest, CollapseAndRestoreSplitter) {
   EXPECT_LE(splitter->sizes().value(0), app_->get_left_navigation()->minimumWidth());
   app_->restoreSplitter();
   EXPECT_EQ(splitter->sizes(), before);
+}
+
+// Every button that shows only an icon says what it does; so do the icon
+// tabs of the left navigation.
+TEST_F(AppTest, IconOnlyButtonsAndTabsHaveTooltips) {
+  QStringList silent;
+  for (QAbstractButton* button : app_->findChildren<QAbstractButton*>()) {
+    if (!button->text().isEmpty() || !button->isVisibleTo(app_.get())) continue;
+    if (button->toolTip().isEmpty())
+      silent << button->objectName() + " in " + button->parentWidget()->metaObject()->className();
+  }
+  EXPECT_TRUE(silent.isEmpty()) << silent.join(", ").toStdString();
+  QTabWidget* tabs = app_->get_left_navigation()->tabs();
+  for (int index = 0; index < tabs->count(); ++index)
+    EXPECT_FALSE(tabs->tabToolTip(index).isEmpty()) << index;
 }
 
 }  // namespace

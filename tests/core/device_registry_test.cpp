@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "core/registry_lock.h"
 #include "core/settings.h"
 #include "support/log_capture.h"
+#include "support/small_filesystem.h"
 #include "support/temp_home.h"
 
 namespace corvexa {
@@ -248,16 +247,6 @@ TEST_F(DeviceRegistryTest, AnEditWaitsForAnotherProcessHoldingTheLock) {
 
 // --- a full disk
 
-// A small file system of the test's own, in a mount namespace of its own so
-// that nothing outside the test process sees it.
-bool mount_small_filesystem(const QString& folder, const char* size) {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  const QByteArray options = QByteArray("size=") + size + ",mode=0700";
-  return QDir().mkpath(folder) && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
-                                          0, options.constData()) == 0;
-}
-
 QJsonArray registry_of(int devices) {
   QJsonArray records;
   for (int i = 0; i < devices; ++i) {
@@ -270,21 +259,14 @@ QJsonArray registry_of(int devices) {
 }
 
 TEST_F(DeviceRegistryTest, AFullDiskKeepsTheOldRegistryAndSaysWhy) {
-  if (!mount_small_filesystem(home_.settings_dir(), "600k"))
+  if (!test::mount_small_filesystem(home_.settings_dir(), "600k"))
     GTEST_SKIP() << "no mount namespace for a small file system here";
   DeviceRegistry registry;
   registry.replace_all(registry_of(800));  // about 200 KB
   const QByteArray good = test::read_file(get_database_path());
   ASSERT_GT(good.size(), 150000);
   // Fill the disk, leaving less room than the next registry needs.
-  QFile filler(QDir(home_.settings_dir()).filePath("filler"));
-  ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-  const QByteArray block(4096, 'x');
-  while (filler.write(block) == block.size() && filler.flush()) {
-  }
-  filler.close();
-  filler.resize(filler.size() - 60000);
-
+  ASSERT_TRUE(test::fill_filesystem(home_.settings_dir(), 60000));
   try {
     registry.edit([](RegistryEdit& edit) {
       for (const QJsonValue& value : registry_of(1600)) edit.put(value.toObject());
@@ -295,7 +277,6 @@ TEST_F(DeviceRegistryTest, AFullDiskKeepsTheOldRegistryAndSaysWhy) {
   }
   EXPECT_EQ(test::read_file(get_database_path()), good) << "the old registry must stay whole";
   // The settings files take the same way.
-  filler.resize(filler.size() + 59000);
   EXPECT_THROW(save_settings_ui(QJsonObject{{"padding", QString(100000, 'p')}}), SettingsError);
   EXPECT_EQ(test::read_file(get_database_path()), good);
 }

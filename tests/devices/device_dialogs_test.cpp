@@ -189,6 +189,9 @@ TEST(EditDeviceDialog, TabsOnTheRightWithHelpPage) {
   EXPECT_EQ(tabs->tabText(1), "Help");
   EXPECT_EQ(dialog.help()->objectName(), "help");
   EXPECT_GE(dialog.help()->minimumWidth(), 400);
+  // The page itself, not a blank browser.
+  EXPECT_EQ(dialog.help()->documentTitle(), "Devices and connections");
+  EXPECT_TRUE(dialog.help()->toPlainText().contains("one SSH tunnel per device"));
   EXPECT_EQ(dialog.connection_test()->test_button()->text(), "Test connection");
   EXPECT_TRUE(dialog.connection_test()->log()->isReadOnly());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QTreeWidgetItemIterator>
 
 #include "core/resource_names.h"
@@ -225,6 +226,22 @@ TEST_F(StreamTrees, ArchiveTreeGivesAConnectedDeviceItsChildren) {
   archive.refresh_device("d1");
   EXPECT_EQ(item->childCount(), 0);
   EXPECT_EQ(Tree::item_icon_name(item), DEVICE_ICON_NAME_ERR);
+}
+
+TEST_F(StreamTrees, AnEmptyTreeSaysWhereDevicesComeFrom) {
+  TreeLiveStream live(window.services());
+  live.set_status_lookup(lookup());
+  live.repopulate_tree();
+  ASSERT_NE(live.empty_state_label(), nullptr);
+  EXPECT_TRUE(live.empty_state_label()->isVisibleTo(&live));
+  EXPECT_EQ(live.empty_state_label()->text(),
+            QString::fromUtf8("No connected devices \u2014 add one under Device management"));
+  statuses["d1"] = ConnectionStatus::CONNECTED;
+  live.refresh_device("d1");
+  EXPECT_FALSE(live.empty_state_label()->isVisibleTo(&live));
+  statuses["d1"] = ConnectionStatus::ERROR;
+  live.refresh_device("d1");
+  EXPECT_TRUE(live.empty_state_label()->isVisibleTo(&live));
 }
 
 }  // namespace

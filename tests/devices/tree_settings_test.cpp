@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,10 @@
 #include <memory>
 
 #include "conn/device_discoverer.h"
+#include "core/device_registry.h"
 #include "core/settings.h"
 #include "devices/add_group_dialog.h"
+#include "devices/device_stream_tree.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
 #include "devices/tree_settings.h"
@@ -30,6 +33,8 @@
 #include "shell/theme.h"
 #include "shell/tree.h"
 #include "support/log_capture.h"
+#include "support/small_filesystem.h"
+#include "support/temp_home.h"
 #include "support/test_shell_window.h"
 #include "widgets/stylable.h"
 
@@ -657,4 +662,124 @@ TEST_F(TreeSettingsTest, AutoselectFiltersExpandsAndMarksSearchBox) {
   EXPECT_TRUE(item("d2")->isHidden());
 }
 
+// The filter stays on what the user typed, whatever rebuilds the tree or adds
+// to it: a registry change, a device that connects later (the welcome tab's
+// quick steps filter before any device is connected).
+TEST_F(TreeSettingsTest, FilterHoldsThroughRebuildsAndItemsAddedLater) {
+  TreeSettings& settings =
+      build({group("g1", "grp"), device("d1", "camera-7", "g1"), device("d2", "other")});
+  settings.autoselect("camera");
+  ASSERT_TRUE(item("d2")->isHidden());
+
+  window_.registry().edit([](RegistryEdit& edit) { edit.rename("d2", "still other"); });
+  settle();
+  EXPECT_FALSE(item("d1")->isHidden());
+  EXPECT_TRUE(item("d2")->isHidden()) << "the rebuild showed everything again";
+
+  settings.autoselect("System");
+  EXPECT_TRUE(item("d1")->isHidden());
+  EXPECT_TRUE(settings.filter_hint()->isVisibleTo(&settings));
+  EXPECT_TRUE(settings.filter_hint()->text().contains("admin role"))
+      << settings.filter_hint()->text().toStdString();
+  set_status("d1", ConnectionStatus::CONNECTED, "admin");
+  QTreeWidgetItem* system = settings.tree_widget()->find_item("system", "d1");
+  ASSERT_NE(system, nullptr);
+  EXPECT_FALSE(system->isHidden());
+  EXPECT_FALSE(item("d1")->isHidden()) << "the match shows its device";
+  EXPECT_TRUE(settings.tree_widget()->find_item("streams", "d1")->isHidden());
+  settings.autoselect("System");
+  EXPECT_FALSE(settings.filter_hint()->isVisibleTo(&settings));
+}
+
+// A device that lists absurdly many pipelines gets a usable tree, and says so.
+TEST_F(TreeSettingsTest, AHugePipelineListIsCutAndLogged) {
+  LogCapture log("app.devices.tree.warning=true");
+  TreeSettings& settings = build({device("d1", "dev")});
+  set_status("d1", ConnectionStatus::CONNECTED, "operator");
+  QJsonArray pipelines;
+  for (int i = 0; i < 300000; ++i)
+    pipelines.append(QJsonObject{{"pipeline", QStringLiteral("p%1").arg(i, 6, 10, QChar('0'))},
+                                 {"status", "running"}});
+  settings.on_pipelines_listed(device("d1", "dev"), pipelines);
+  QTreeWidgetItem* list = settings.tree_widget()->find_item("pipelines", "d1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->childCount(), devices::MAX_LISTED_ITEMS);
+  EXPECT_TRUE(log.contains("listed 300000 pipelines; the first 2000 are shown"));
+}
+
+// A device in trouble says why in its tool tip.
+TEST_F(TreeSettingsTest, TooltipNamesTheStateOfTheConnection) {
+  build({device("d1", "dev")});
+  set_status("d1", ConnectionStatus::ERROR, "operator");
+  EXPECT_TRUE(item("d1")->toolTip(0).contains("ERROR")) << item("d1")->toolTip(0).toStdString();
+}
+
+struct DuplicateCase {
+  const char* name;
+  bool clone;  // of the registered device (which carries its serial number), else a new one
+  const char* ip;
+  bool asked;
+};
+
+class DuplicateDeviceTest : public TreeSettingsTest,
+                            public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(DuplicateDeviceTest, AddingAKnownAddressOrSerialAsks) {
+  const DuplicateCase& c = GetParam();
+  QJsonObject known = device("d1", "gate camera");
+  known["ip"] = "gate.site:2200";
+  known["serial-number"] = "SN-1";
+  TreeSettings& settings = build({known});
+  QStringList questions;
+  devices::dialog_hooks().question = [&](QWidget*, const QString&, const QString& text, auto,
+                                         auto) {
+    questions << text;
+    return QMessageBox::No;
+  };
+  devices::dialog_hooks().exec_dialog = [&](QDialog& dialog) {
+    auto& edit = dynamic_cast<devices::EditDeviceDialog&>(dialog);
+    edit.name_edit()->setText("new");
+    edit.ip_edit()->setText(c.ip);
+    return QDialog::Accepted;
+  };
+  if (c.clone)
+    settings.clone_device(item("d1"));
+  else
+    settings.new_device();
+  ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
+  if (c.asked) {
+    EXPECT_TRUE(questions[0].contains("\"gate camera\"")) << questions[0].toStdString();
+  }
+  EXPECT_EQ(get_database().size(), c.asked ? 1 : 2) << "No keeps it out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateDeviceTest,
+    ::testing::Values(DuplicateCase{"same_address", false, "gate.site:2200", true},
+                      DuplicateCase{"same_address_other_case", false, "GATE.site:2200", true},
+                      DuplicateCase{"same_host_other_port", false, "gate.site", false},
+                      DuplicateCase{"clone_keeps_the_serial_number", true, "10.9.9.9", true},
+                      DuplicateCase{"new_address_and_no_serial", false, "10.9.9.9", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On a full disk a failed write is said in words, and the registry stays whole.
+TEST_F(TreeSettingsTest, AFullDiskIsToldInWordsWhenTheSerialNumberIsStored) {
+  const QString folder = QDir::home().filePath(".corvexa-gui");
+  if (!test::mount_small_filesystem(folder, "400k"))
+    GTEST_SKIP() << "no mount namespace for a small file system here";
+  QJsonArray registry;
+  for (int i = 0; i < 600; ++i) registry.append(device(QStringLiteral("d%1").arg(i), "camera"));
+  TreeSettings& settings = build(registry);
+  const QByteArray good = test::read_file(folder + "/database.json");
+  ASSERT_TRUE(test::fill_filesystem(folder, 1000));
+  QStringList warnings;
+  devices::dialog_hooks().warning = [&](QWidget*, const QString&, const QString& text) {
+    warnings << text;
+  };
+  set_status("d1", ConnectionStatus::CONNECTED, "viewer", "SN-100");
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains("No space left on device")) << warnings[0].toStdString();
+  EXPECT_EQ(test::read_file(folder + "/database.json"), good);
+  (void)settings;
+}
 }  // namespace

@@ -65,7 +65,8 @@ TEST_F(ConfigurationTest, EmptySettingsShowTheDefaults) {
   EXPECT_EQ(tabs->tabText(0), "General settings");
   EXPECT_EQ(tabs->tabText(1), "Data viewers");
 
-  EXPECT_EQ(dialog.theme_choice()->currentText(), "qtmodern-dark");
+  EXPECT_EQ(dialog.theme_choice()->currentText(), "night mode");
+  EXPECT_EQ(dialog.theme_choice()->currentData().toString(), "qtmodern-dark");
   EXPECT_EQ(dialog.font_size_choice()->currentText(), "10");
   EXPECT_EQ(dialog.font_style_choice()->currentText(), "Regular");
   EXPECT_EQ(dialog.log_choice()->currentText(), "INFO");
@@ -87,8 +88,13 @@ TEST_F(ConfigurationTest, ChoicesListTheAllowedValues) {
     for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
     return out;
   };
+  // Named as in the theme menu; what is stored stays the theme's own name.
   EXPECT_EQ(texts(dialog.theme_choice()),
-            (QStringList{"qtmodern-contrast", "qtmodern-dark", "qtmodern-light"}));
+            (QStringList{"night mode", "day mode - light", "day mode - contrast"}));
+  QStringList stored;
+  for (int i = 0; i < dialog.theme_choice()->count(); ++i)
+    stored << dialog.theme_choice()->itemData(i).toString();
+  EXPECT_EQ(stored, (QStringList{"qtmodern-dark", "qtmodern-light", "qtmodern-contrast"}));
   EXPECT_EQ(texts(dialog.log_choice()),
             (QStringList{"DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL"}));
   EXPECT_EQ(texts(dialog.live_history_choice()),
@@ -109,6 +115,7 @@ TEST_F(ConfigurationTest, OkWritesTheThirteenKeysAndAsksForARestart) {
   write_ui_settings("{}");
   Configuration dialog;
   dialog.log_choice()->setCurrentText("ERROR");
+  dialog.theme_choice()->setCurrentText("day mode - contrast");
   dialog.expert_mode_switch()->setChecked(true);
   dialog.alternative_player_switch()->setChecked(true);
   const auto [title, text] = accept_and_close_notice(dialog);
@@ -124,7 +131,7 @@ TEST_F(ConfigurationTest, OkWritesTheThirteenKeysAndAsksForARestart) {
                                "font_style", "grafana_use_external_browser",
                                "live_alternative_player", "live_events_precize_mode",
                                "live_preview_sec", "log", "timeline_smaller_mode"}));
-  EXPECT_EQ(saved["app_theme"], QJsonValue("qtmodern-dark"));
+  EXPECT_EQ(saved["app_theme"], QJsonValue("qtmodern-contrast"));
   EXPECT_EQ(saved["font_size"], QJsonValue("10"));  // text, not a number
   EXPECT_EQ(saved["font_style"], QJsonValue("Regular"));
   EXPECT_EQ(saved["log"], QJsonValue("ERROR"));

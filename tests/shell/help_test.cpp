@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -21,12 +22,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QVBoxLayout>
 
 #include "core/resource_names.h"
 #include "core/settings.h"
 #include "shell/detachable_tab_widget.h"
 #include "shell/help_browser.h"
 #include "shell/help_engine.h"
+#include "shell/help_shortcut.h"
 #include "shell/help_window.h"
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
@@ -403,6 +406,59 @@ TEST_F(HelpShell, QuickStepsSelectTheDeviceTabAndFilterTheTree) {
   }
 }
 
+// F1 finds the page of what has the focus: the nearest pane naming one, the
+// index otherwise; over a modal dialog the page comes in a dialog of its own.
+TEST(HelpShortcutTest, F1ShowsThePageOfTheFocusedPaneOrDialog) {
+  QStringList shown;
+  shell::HelpShortcut shortcut(nullptr, {[&](const QString& key) { shown << "window:" + key; },
+                                         [&](QWidget* dialog, const QString& key) {
+                                           shown << "dialog:" + dialog->objectName() + ":" + key;
+                                         }});
+  QWidget window;
+  auto* pane = new QWidget(&window);
+  shell::set_help_key(pane, shell::HELP_LIVE_VIDEO);
+  auto* inside = new QLineEdit(pane);
+  auto* outside = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(pane);
+  layout->addWidget(outside);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  inside->setFocus();
+  QTest::keyClick(inside, Qt::Key_F1);
+  outside->setFocus();
+  QTest::keyClick(outside, Qt::Key_F1);
+  QTest::keyClick(outside, Qt::Key_F1, Qt::ShiftModifier);  // not the help key
+
+  QDialog dialog(&window);
+  dialog.setObjectName("device");
+  dialog.setModal(true);
+  shell::set_help_key(&dialog, shell::HELP_CONNECTION);
+  auto* field = new QLineEdit(&dialog);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                      : "no focus");
+  QTest::keyClick(field, Qt::Key_F1);
+  EXPECT_EQ(shown.join(' ').toStdString(),
+            "window:live_video window:index dialog:device:system_device");
+}
+
+// The welcome step that cannot be used yet looks it, caption included.
+TEST_F(HelpShell, TheSignInStepLooksOffCaptionIncluded) {
+  shell::open_welcome_window();
+  shell::WelcomeWindow2* welcome = windows_of<shell::WelcomeWindow2>().value(0);
+  ASSERT_NE(welcome, nullptr);
+  QWidget* step = welcome->findChild<QPushButton*>("welcomeOnline")->parentWidget();
+  for (QWidget* part : step->findChildren<QWidget*>()) {
+    EXPECT_FALSE(part->isEnabled()) << part->metaObject()->className();
+    EXPECT_FALSE(part->toolTip().isEmpty());
+  }
+}
 }  // namespace corvexa::help_test
 
 #include "help_test.moc"
