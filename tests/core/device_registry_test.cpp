@@ -22,16 +22,17 @@
 #include "support/log_capture.h"
 #include "support/small_filesystem.h"
 #include "support/temp_home.h"
+#include "support/registry_records.h"
 
 namespace corvexa {
 namespace {
 
 QJsonObject device(const QString& id, const QString& name, const QString& group = {}) {
-  return {{"type", "device"}, {"id", id}, {"name", name}, {"group_id", group}, {"ip", "10.0.0.1"}};
+  return test::RecordBuilder::device(id, name).in_group(group).ip("10.0.0.1");
 }
 
 QJsonObject group(const QString& id, const QString& parent = {}) {
-  return {{"type", "group"}, {"id", id}, {"name", "Group " + id}, {"group_id", parent}};
+  return test::RecordBuilder::group(id, "Group " + id).in_group(parent);
 }
 
 QStringList ids_of(const QJsonArray& records) {

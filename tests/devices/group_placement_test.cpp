@@ -9,6 +9,7 @@
 #include "devices/group_placement.h"
 #include "shell/tree.h"
 #include "support/log_capture.h"
+#include "support/registry_records.h"
 
 namespace corvexa::devices {
 namespace {
@@ -17,15 +18,11 @@ using shell::Tree;
 using test::LogCapture;
 
 QJsonObject group(const QString& id, const QString& parent, bool expanded = false) {
-  return {{"type", "group"},
-          {"id", id},
-          {"name", "Group " + id},
-          {"group_id", parent},
-          {"expanded", expanded}};
+  return test::RecordBuilder::group(id, "Group " + id).in_group(parent).expanded(expanded);
 }
 
 QJsonObject device(const QString& id, const QString& group_id) {
-  return {{"type", "device"}, {"id", id}, {"name", "Device " + id}, {"group_id", group_id}};
+  return test::RecordBuilder::device(id, "Device " + id).in_group(group_id);
 }
 
 QList<QPair<QString, QString>> placed(const QJsonArray& registry) {

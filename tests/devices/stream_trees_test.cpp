@@ -16,6 +16,7 @@
 #include "shell/tree.h"
 #include "support/log_capture.h"
 #include "support/test_shell_window.h"
+#include "support/registry_records.h"
 
 namespace corvexa::devices {
 namespace {
@@ -27,18 +28,15 @@ using test::LogCapture;
 using conn::ConnectionStatus;
 
 QJsonObject device(const QString& id, const QString& group_id = {}) {
-  return {{"type", "device"},      {"id", id},
-          {"name", "Cam " + id},   {"ip", "10.0.0.1"},
-          {"user_role", "viewer"}, {"group_id", group_id},
-          {"group_name", ""}};
+  return test::RecordBuilder::device(id, "Cam " + id)
+      .ip("10.0.0.1")
+      .role("viewer")
+      .in_group(group_id)
+      .with_group_name();
 }
 
 QJsonObject group(const QString& id, const QString& parent, bool expanded) {
-  return {{"type", "group"},
-          {"id", id},
-          {"name", "Site " + id},
-          {"group_id", parent},
-          {"expanded", expanded}};
+  return test::RecordBuilder::group(id, "Site " + id).in_group(parent).expanded(expanded);
 }
 
 QStringList child_texts(const QTreeWidgetItem* item) {

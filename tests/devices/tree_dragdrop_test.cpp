@@ -15,16 +15,17 @@
 #include "devices/tree_settings.h"
 #include "shell/tree.h"
 #include "support/test_shell_window.h"
+#include "support/registry_records.h"
 
 namespace corvexa::devices {
 namespace {
 
 QJsonObject group(const QString& id, const QString& name) {
-  return {{"type", "group"}, {"id", id}, {"name", name}, {"group_id", ""}};
+  return test::RecordBuilder::group(id, name);
 }
 
 QJsonObject device(const QString& id, const QString& name, const QString& parent = {}) {
-  return {{"type", "device"}, {"id", id}, {"name", name}, {"group_id", parent}, {"ip", "10.0.0.1"}};
+  return test::RecordBuilder::device(id, name).in_group(parent).ip("10.0.0.1");
 }
 
 QJsonObject stored(const QString& id) {

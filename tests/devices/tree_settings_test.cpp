@@ -28,6 +28,8 @@
 #include "devices/device_stream_tree.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
+#include "devices/tree_arch_stream.h"
+#include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
 #include "shell/dragdrop_tree_widget.h"
 #include "shell/theme.h"
@@ -36,6 +38,7 @@
 #include "support/small_filesystem.h"
 #include "support/temp_home.h"
 #include "support/test_shell_window.h"
+#include "support/registry_records.h"
 #include "widgets/stylable.h"
 
 namespace {
@@ -48,13 +51,16 @@ using corvexa::conn::SecuredConnection;
 using corvexa::devices::TreeSettings;
 
 QJsonObject group(const QString& id, const QString& name, const QString& parent = {}) {
-  return {{"type", "group"}, {"id", id}, {"name", name}, {"group_id", parent}, {"group_name", ""}};
+  return test::RecordBuilder::group(id, name).in_group(parent).with_group_name();
 }
 
 QJsonObject device(const QString& id, const QString& name, const QString& parent = {}) {
-  return {{"type", "device"},   {"id", id},         {"name", name},
-          {"group_id", parent}, {"ip", "10.0.0.1"}, {"user_role", "admin"},
-          {"key", "/k.id"},     {"group_name", ""}};
+  return test::RecordBuilder::device(id, name)
+      .in_group(parent)
+      .ip("10.0.0.1")
+      .role("admin")
+      .key("/k.id")
+      .with_group_name();
 }
 
 // "name[child,child]" for every top-level item but the discovery root.
@@ -781,5 +787,41 @@ TEST_F(TreeSettingsTest, AFullDiskIsToldInWordsWhenTheSerialNumberIsStored) {
   EXPECT_TRUE(warnings[0].contains("No space left on device")) << warnings[0].toStdString();
   EXPECT_EQ(test::read_file(folder + "/database.json"), good);
   (void)settings;
+}
+// The device tree, the live and archive trees and the device dialog are views
+// and an editor of one registry: whatever one changes, all show at once.
+TEST_F(TreeSettingsTest, TreesAndTheDialogShareOneRegistry) {
+  TreeSettings& settings = build({group("g1", "site"), device("d1", "gate", "g1")});
+  devices::TreeLiveStream live(window_.services());
+  devices::TreeArchStream archive(window_.services());
+  auto names = [&] {
+    QStringList seen;
+    for (shell::Tree* tree : {settings.tree_widget(), live.tree(), archive.tree()}) {
+      QTreeWidgetItem* found = tree->find_item("device", "d1");
+      seen << (found ? found->text(0) + "@" + found->parent()->text(0) : QString("-"));
+    }
+    return seen.join(' ');
+  };
+  EXPECT_EQ(names(), "gate@site gate@site gate@site");
+
+  devices::dialog_hooks().exec_dialog = [](QDialog& dialog) {
+    dynamic_cast<devices::EditDeviceDialog&>(dialog).name_edit()->setText("north gate");
+    return QDialog::Accepted;
+  };
+  settings.edit_device(item("d1"));
+  EXPECT_EQ(names(), "north gate@site north gate@site north gate@site");
+
+  item("d1")->setText(0, "main gate");
+  settle();
+  EXPECT_EQ(names(), "main gate@site main gate@site main gate@site");
+  EXPECT_EQ(registry_record("d1").value("key").toString(), "/k.id") << "the dialog kept the rest";
+
+  devices::dialog_hooks().question = [](auto, auto, auto, auto, auto) { return QMessageBox::Yes; };
+  settings.delete_group(group_item("g1"));
+  for (shell::Tree* tree : {settings.tree_widget(), live.tree(), archive.tree()}) {
+    QTreeWidgetItem* found = tree->find_item("device", "d1");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parent(), nullptr) << "the device moved up with its group gone";
+  }
 }
 }  // namespace
