@@ -31,11 +31,11 @@ QString text_of(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// A value as QJsonValue::toDouble gives it for the same text: the store
-// writes NaN as null and infinities as strings, which read as 0. False for
-// what only QJsonDocument can decide: a zero written as a fraction ("-0.0"
-// reads as +0 there, "1e-400" is refused there, simdjson gives 0 or -0 for
-// both) and nested arrays or objects (whose numbers need the same care).
+// A value as QJsonValue::toDouble gives it for the same text (null, booleans
+// and strings read as 0). False for what only QJsonDocument can decide: a
+// zero written as a fraction ("-0.0" reads as +0 there, "1e-400" is refused
+// there, simdjson gives 0 or -0 for both) and nested arrays or objects (whose
+// numbers need the same care).
 bool value_of(element item, double& value) {
   switch (item.type()) {
     case element_type::INT64: value = double(item.get_int64().value_unsafe()); return true;
