@@ -3,7 +3,11 @@
 // loopback port first, then exported over HTTP as the guest API passes it on.
 // Prints the parse time (best and median of several runs) against the time
 // `curl -s -o /dev/null` takes merely to download the same export, and their
-// ratio. Run inside scripts/netns-run.
+// ratio (target: at most 1), all from this one run; parse and download runs
+// take turns, so that load from elsewhere on the machine falls on both. For
+// comparison it also prints the parse on one thread and the QJsonDocument
+// reading every line went through before, and checks that all three give the
+// same series map. Run inside scripts/netns-run.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,9 +22,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "api/authenticated_conn.h"
+#include "api/export_line_reader.h"
 #include "api/series_map.h"
 
 namespace {
@@ -29,7 +35,7 @@ constexpr int SERIES = 100;
 constexpr int POINTS_PER_SERIES = 10000;
 constexpr qint64 STEP_MS = 10000;
 constexpr int RUNS = 7;
-constexpr double TARGET_SECONDS = 0.5;
+constexpr double TARGET_RATIO = 1.0;
 
 int free_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -75,6 +81,50 @@ QByteArray import_body(qint64 end_ms) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+double best(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+double seconds_of(const std::function<void()>& work) {
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Every line through QJsonDocument, as parse_export read them all before.
+corvexa::api::SeriesMap parse_with_qt(const QByteArray& body) {
+  corvexa::api::SeriesMap map;
+  qsizetype line_number = 0;
+  for (qsizetype begin = 0; begin < body.size();) {
+    qsizetype end = body.indexOf('\n', begin);
+    if (end < 0) end = body.size();
+    const QByteArray line = QByteArray::fromRawData(body.constData() + begin, end - begin);
+    begin = end + 1;
+    ++line_number;
+    if (line.trimmed().isEmpty()) continue;
+    corvexa::api::Series series = corvexa::api::ExportLineReader::read_with_qt(line, line_number);
+    map.insert(corvexa::api::series_key(series.m), std::move(series));
+  }
+  return map;
+}
+
+// Runs curl once; false when it failed or got another body.
+bool download(const QString& url, qint64 expected_bytes) {
+  QProcess curl;
+  // -g: the brackets of match[] are not a curl URL range.
+  curl.start(
+      QStringLiteral("curl"),
+      {QStringLiteral("-s"), QStringLiteral("-g"), QStringLiteral("-o"),
+       QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{size_download}"), url});
+  curl.waitForFinished(60000);
+  const qint64 downloaded = curl.readAllStandardOutput().toLongLong();
+  if (curl.exitCode() == 0 && downloaded == expected_bytes) return true;
+  std::fprintf(stderr, "export_parse_bench: curl failed (%d, %lld bytes)\n", curl.exitCode(),
+               static_cast<long long>(downloaded));
+  return false;
 }
 
 }  // namespace
@@ -132,48 +182,43 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> parse_seconds;
-  qsizetype points = 0;
-  qsizetype series = 0;
-  for (int run = 0; run < RUNS; ++run) {
-    QElapsedTimer timer;
-    timer.start();
-    const corvexa::api::SeriesMap map = corvexa::api::parse_export(exported.body);
-    parse_seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
-    series = map.size();
-    points = 0;
-    for (const auto& entry : map) points += entry.v.size();
+  const QByteArray& body = exported.body;
+  const corvexa::api::SeriesMap reference = parse_with_qt(body);
+  const corvexa::api::ExportSplit one_thread{.max_threads = 1};
+  if (corvexa::api::parse_export(body) != reference ||
+      corvexa::api::parse_export(body, one_thread) != reference) {
+    std::fprintf(stderr,
+                 "export_parse_bench: parse_export differs from the QJsonDocument reading\n");
+    return 1;
   }
+  qsizetype points = 0;
+  for (const auto& entry : reference) points += entry.v.size();
 
-  std::vector<double> download_seconds;
+  std::vector<double> parse_seconds, single_seconds, qt_seconds, download_seconds;
   for (int run = 0; run < RUNS; ++run) {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess curl;
-    // -g: the brackets of match[] are not a curl URL range.
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-g"), QStringLiteral("-o"),
-                QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                QStringLiteral("%{size_download}"), url});
-    curl.waitForFinished(60000);
-    download_seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
-    const qint64 downloaded = curl.readAllStandardOutput().toLongLong();
-    if (curl.exitCode() != 0 || downloaded != exported.body.size()) {
-      std::fprintf(stderr, "export_parse_bench: curl failed (%d, %lld bytes)\n", curl.exitCode(),
-                   static_cast<long long>(downloaded));
-      return 1;
-    }
+    parse_seconds.push_back(seconds_of([&] { corvexa::api::parse_export(body); }));
+    bool downloaded = false;
+    download_seconds.push_back(seconds_of([&] { downloaded = download(url, body.size()); }));
+    if (!downloaded) return 1;
+    single_seconds.push_back(seconds_of([&] { corvexa::api::parse_export(body, one_thread); }));
+    qt_seconds.push_back(seconds_of([&] { parse_with_qt(body); }));
   }
 
   const double parse = median(parse_seconds);
-  const double download = median(download_seconds);
+  const double download_time = median(download_seconds);
+  const int threads =
+      std::clamp(QThread::idealThreadCount(), 1, corvexa::api::ExportSplit::DEFAULT_THREADS);
   std::printf("export: %lld lines, %.1f MB; series map: %lld series, %lld points\n",
-              static_cast<long long>(exported.body.count('\n')), exported.body.size() / 1e6,
-              static_cast<long long>(series), static_cast<long long>(points));
-  std::printf("parse_export: best %.3f s, median %.3f s (target %.1f s)\n",
-              *std::min_element(parse_seconds.begin(), parse_seconds.end()), parse, TARGET_SECONDS);
-  std::printf("curl download: best %.3f s, median %.3f s\n",
-              *std::min_element(download_seconds.begin(), download_seconds.end()), download);
-  std::printf("parse / download ratio (medians): %.2f\n", parse / download);
+              static_cast<long long>(body.count('\n')), body.size() / 1e6,
+              static_cast<long long>(reference.size()), static_cast<long long>(points));
+  std::printf("parse_export (up to %d threads): best %.3f s, median %.3f s\n", threads,
+              best(parse_seconds), parse);
+  std::printf("parse_export on one thread: best %.3f s, median %.3f s\n", best(single_seconds),
+              median(single_seconds));
+  std::printf("QJsonDocument reading of every line: best %.3f s, median %.3f s\n", best(qt_seconds),
+              median(qt_seconds));
+  std::printf("curl download: best %.3f s, median %.3f s\n", best(download_seconds), download_time);
+  std::printf("parse / download ratio (medians): %.2f (target at most %.1f); one thread: %.2f\n",
+              parse / download_time, TARGET_RATIO, median(single_seconds) / download_time);
   return points == qsizetype(SERIES) * POINTS_PER_SERIES ? 0 : 1;
 }

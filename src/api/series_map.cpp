@@ -3,10 +3,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "api/authenticated_conn.h"
+#include "api/export_line_reader.h"
 #include "core/utilities.h"
 
 namespace corvexa::api {
@@ -16,8 +22,81 @@ constexpr int DEFAULT_CORRECTION = -5;
 constexpr qint64 SAMPLES_PER_RANGE = 128;
 constexpr qint64 STEP_MULTIPLE = 5;
 
-QString line_error(qsizetype line_number, const QString& what) {
-  return QStringLiteral("Export line %1: %2").arg(line_number).arg(what);
+// As QByteArray::trimmed().isEmpty(), without copying a long line.
+bool is_blank(QByteArrayView line) {
+  return std::all_of(line.begin(), line.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  });
+}
+
+// A run of whole lines of an export answer, read on one thread.
+struct Stretch {
+  qsizetype begin = 0;
+  qsizetype end = 0;     // just past its last line's line break, or the end of the answer
+  QList<Series> series;  // one per line that is not blank, in line order
+  qsizetype lines = 0;   // lines read, blank ones included
+  // What stopped the reading at the line just after the `lines` read, which
+  // starts at `failed_at`.
+  std::exception_ptr failure;
+  qsizetype failed_at = 0;
+};
+
+// Stretches of about split.bytes_per_thread that start at line starts.
+std::vector<Stretch> stretches_of(const QByteArray& body, const ExportSplit& split) {
+  const int threads = split.max_threads > 0 ? split.max_threads
+                                            : std::clamp(QThread::idealThreadCount(), 1,
+                                                         ExportSplit::DEFAULT_THREADS);
+  const qsizetype per_thread = std::max<qsizetype>(split.bytes_per_thread, 1);
+  const qsizetype count = std::clamp<qsizetype>(body.size() / per_thread, 1, threads);
+  std::vector<Stretch> stretches;
+  qsizetype begin = 0;
+  for (qsizetype i = 1; i <= count && begin < body.size(); ++i) {
+    qsizetype end = body.size();
+    if (i < count) {
+      const qsizetype line_break = body.indexOf('\n', std::max(begin, body.size() * i / count));
+      if (line_break >= 0) end = line_break + 1;
+    }
+    stretches.push_back(Stretch{begin, end, {}, 0, {}, 0});
+    begin = end;
+  }
+  if (stretches.empty()) stretches.emplace_back();
+  return stretches;
+}
+
+void read_stretch(const QByteArray& body, Stretch& stretch) {
+  ExportLineReader reader;
+  qsizetype begin = stretch.begin;
+  try {
+    while (begin < stretch.end) {
+      qsizetype end = body.indexOf('\n', begin);
+      if (end < 0 || end > stretch.end) end = stretch.end;
+      // Read in place: the rest of the answer is the padding simdjson needs,
+      // so only the last line or two are copied.
+      const QByteArrayView line(body.constData() + begin, end - begin);
+      const bool padded = body.size() - end >= ExportLineReader::PADDING;
+      if (!is_blank(line)) stretch.series.append(reader.read(line, stretch.lines + 1, padded));
+      ++stretch.lines;
+      begin = end + 1;
+    }
+  } catch (...) {
+    stretch.failure = std::current_exception();
+    stretch.failed_at = begin;
+  }
+}
+
+// Rethrows a stretch's failure as reading the whole answer would have thrown
+// it: a line's error names its line in the answer, not in the stretch.
+[[noreturn]] void fail_as_one_answer(const QByteArray& body, const Stretch& stretch,
+                                     qsizetype lines_before) {
+  try {
+    std::rethrow_exception(stretch.failure);
+  } catch (const BadAnswerError&) {
+    qsizetype end = body.indexOf('\n', stretch.failed_at);
+    if (end < 0) end = body.size();
+    const QByteArrayView line(body.constData() + stretch.failed_at, end - stretch.failed_at);
+    ExportLineReader().read(line, lines_before + stretch.lines + 1, false);
+    throw;  // only if the line read this time, which a pure reading never does
+  }
 }
 
 }  // namespace
@@ -48,48 +127,33 @@ qint64 range_query_step(qint64 from, qint64 to) {
   return std::max<qint64>(multiples, 1) * STEP_MULTIPLE;
 }
 
-SeriesMap parse_export(const QByteArray& body) {
-  SeriesMap map;
-  const QString metric_key = QStringLiteral("metric");
-  const QString values_key = QStringLiteral("values");
-  const QString timestamps_key = QStringLiteral("timestamps");
-  const QString name_key = QStringLiteral("__name__");
-  qsizetype line_number = 0;
-  qsizetype begin = 0;
-  while (begin < body.size()) {
-    qsizetype end = body.indexOf('\n', begin);
-    if (end < 0) end = body.size();
-    ++line_number;
-    // The line is parsed in place: the body outlives the raw view.
-    const QByteArray line = QByteArray::fromRawData(body.constData() + begin, end - begin);
-    begin = end + 1;
-    if (line.trimmed().isEmpty()) continue;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-      throw BadAnswerError(
-          line_error(line_number,
-                     QStringLiteral("not a JSON object (%1 at byte %2)")
-                         .arg(error.error == QJsonParseError::NoError ? QStringLiteral("no object")
-                                                                      : error.errorString())
-                         .arg(error.offset)));
-    const QJsonObject object = document.object();
-    const QJsonObject labels = object.value(metric_key).toObject();
-    const QJsonArray values = object.value(values_key).toArray();
-    const QJsonArray timestamps = object.value(timestamps_key).toArray();
-    if (values.size() != timestamps.size())
-      throw BadAnswerError(line_error(
-          line_number,
-          QStringLiteral("%1 values for %2 timestamps").arg(values.size()).arg(timestamps.size())));
-    const qint64 correction_ms =
-        qint64(start_time_correction(labels.value(name_key).toString())) * 1000;
-    Series series{labels, {}};
-    series.v.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-      const qint64 time = timestamps.at(i).toInteger();
-      series.v.append(SeriesPoint{time, values.at(i).toDouble(), time + correction_ms, {}});
+SeriesMap parse_export(const QByteArray& body, const ExportSplit& split) {
+  std::vector<Stretch> stretches = stretches_of(body, split);
+  {
+    std::vector<std::thread> helpers;
+    helpers.reserve(stretches.size());
+    std::vector<Stretch*> own = {&stretches.front()};
+    for (size_t i = 1; i < stretches.size(); ++i) {
+      try {
+        helpers.emplace_back([&body, &stretch = stretches[i]] { read_stretch(body, stretch); });
+      } catch (const std::system_error&) {
+        own.push_back(&stretches[i]);  // no thread to be had: read it here
+      }
     }
-    map.insert(series_key(labels), std::move(series));
+    for (Stretch* stretch : own) read_stretch(body, *stretch);
+    for (std::thread& helper : helpers) helper.join();
+  }
+  // In line order, so that a later line of a series replaces an earlier one
+  // and the first line that cannot be read is the one reported.
+  SeriesMap map;
+  qsizetype lines_before = 0;
+  for (Stretch& stretch : stretches) {
+    for (Series& series : stretch.series) {
+      const SeriesKey key = series_key(series.m);
+      map.insert(key, std::move(series));
+    }
+    if (stretch.failure) fail_as_one_answer(body, stretch, lines_before);
+    lines_before += stretch.lines;
   }
   return map;
 }

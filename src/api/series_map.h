@@ -56,10 +56,22 @@ int start_time_correction(const QString& metric);
 // least 5 s, since the store refuses a zero step (ranges under 320 s).
 qint64 range_query_step(qint64 from, qint64 to);
 
+// How parse_export shares a long answer among threads: one stretch of whole
+// lines per `bytes_per_thread`, on at most `max_threads` threads, the
+// caller's among them (0: as many as the machine has cores, up to
+// DEFAULT_THREADS). An hour of a busy device's samples is read on one.
+struct ExportSplit {
+  static constexpr int DEFAULT_THREADS = 4;
+  qsizetype bytes_per_thread = 4'000'000;
+  int max_threads = 0;
+};
+
 // An export answer (one JSON object per line: metric, values, timestamps in
 // ms) as a series map; a later line of the same series replaces the earlier
-// one. Throws BadAnswerError at the first line that cannot be read.
-SeriesMap parse_export(const QByteArray& body);
+// one. Throws BadAnswerError at the first line that cannot be read, the same
+// however the answer was split. Each line is read by ExportLineReader
+// (simdjson for the store's own shape).
+SeriesMap parse_export(const QByteArray& body, const ExportSplit& split = {});
 
 // A query_range answer, each sample covering the `step` seconds that end at
 // its time. Throws BadAnswerError when the answer is not one.

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "core/settings.h"
 
@@ -336,6 +338,55 @@ void install_dump_signal_handler() {
   });
 }
 
+std::string error_text(int error) { return std::generic_category().message(error); }
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  // The result of close(), which is where some file systems report a failed write.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+  int fd_;
+};
+
+// Copies what `from` holds into `to`; the failure's text, or empty.
+std::string copy_checked(int from, int to) {
+  char buffer[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(from, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return error_text(errno);
+    if (got == 0) return {};
+    if (!write_all(to, buffer, static_cast<size_t>(got))) return error_text(errno);
+    at += got;
+  }
+}
+
+// The stacks are collected in memory first: the threads write their own from
+// the dump signal's handler, where backtrace_symbols_fd reports no failure, so
+// only a copy made afterwards can tell whether the file got all of it.
+std::string write_dump(const std::string& path) {
+  const Descriptor memory(memfd_create("fault-dump", MFD_CLOEXEC));
+  if (memory.get() < 0) return error_text(errno);
+  dprintf(memory.get(), "Stacks of all threads of process %d\n\n", static_cast<int>(getpid()));
+  if (!dump_all_threads(memory.get())) return "dumper busy";
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (file.get() < 0) return error_text(errno);
+  if (std::string failure = copy_checked(memory.get(), file.get()); !failure.empty())
+    return failure;
+  if (::fsync(file.get()) != 0 && errno != EINVAL && errno != EROFS) return error_text(errno);
+  if (file.close() != 0) return error_text(errno);
+  return {};
+}
+
 void print_line(const std::string& text) {
   std::fputs((text + '\n').c_str(), stdout);
   std::fflush(stdout);
@@ -418,15 +469,8 @@ void FaultDumpWatcher::run() {
 void FaultDumpWatcher::check_marker() const {
   if (::access(marker_.c_str(), F_OK) != 0) return;
   const std::string path = folder_ + '/' + std::to_string(std::time(nullptr)) + ".txt";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    print_line("failed to dump to " + path + ": " + std::generic_category().message(errno));
-  } else {
-    dprintf(fd, "Stacks of all threads of process %d\n\n", static_cast<int>(getpid()));
-    const bool complete = dump_all_threads(fd);
-    ::close(fd);
-    print_line(complete ? "dumped to " + path : "failed to dump to " + path + ": dumper busy");
-  }
+  const std::string failure = write_dump(path);
+  print_line(failure.empty() ? "dumped to " + path : "failed to dump to " + path + ": " + failure);
   // Deleted whatever happened, so one request never turns into a dump every interval.
   std::remove(marker_.c_str());
 }

@@ -49,7 +49,10 @@ public:
   FaultDumpWatcher& operator=(const FaultDumpWatcher&) = delete;
 
   // Starts the watching thread, which announces the marker path on standard
-  // output; results of each dump are printed there too.
+  // output. Each dump prints "dumped to <file>" there once all of it is in
+  // the file, or "failed to dump to <file>: <reason>" (the file could not be
+  // created, a write or the flush to disk failed, another dump kept the
+  // dumper busy).
   void start();
   void stop();
 

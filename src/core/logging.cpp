@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <memory>
@@ -17,41 +18,34 @@ Q_LOGGING_CATEGORY(LOG_APP, "app")
 
 namespace {
 
-// Qt's message types are not ordered by severity (QtInfoMsg has the largest value).
+// Our own levels, in order; Qt's message types are not ordered by severity
+// (QtInfoMsg has the largest value) and have nothing between critical and fatal.
+constexpr const char* LEVEL_NAMES[] = {"DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL"};
+constexpr int INFO_SEVERITY = 1;
+constexpr int ERROR_SEVERITY = 3;
+constexpr int CRITICAL_SEVERITY = 4;
+
+// Set while this thread writes out a CORVEXA_CRITICAL record.
+thread_local bool critical_record = false;
+
 int severity(QtMsgType type) {
   switch (type) {
     case QtDebugMsg: return 0;
     case QtInfoMsg: return 1;
     case QtWarningMsg: return 2;
-    case QtCriticalMsg: return 3;
-    case QtFatalMsg: return 4;
+    case QtCriticalMsg: return ERROR_SEVERITY;
+    case QtFatalMsg: return CRITICAL_SEVERITY;
   }
-  return 4;
+  return CRITICAL_SEVERITY;
 }
 
-constexpr int INFO_SEVERITY = 1;
-constexpr int ERROR_SEVERITY = 3;
-
-const char* level_name(QtMsgType type) {
-  switch (type) {
-    case QtDebugMsg: return "DEBUG";
-    case QtInfoMsg: return "INFO";
-    case QtWarningMsg: return "WARNING";
-    case QtCriticalMsg: return "ERROR";
-    case QtFatalMsg: return "CRITICAL";
-  }
-  return "CRITICAL";
-}
-
-// ERROR and CRITICAL both mean qCCritical: Qt has no level between critical
-// and fatal, and fatal cannot be filtered. An unknown name (a hand-edited
-// settings file) falls back to the default rather than silencing the log.
+// An unknown name (a hand-edited settings file) falls back to the default
+// rather than silencing the log.
 int severity_for_level(const QString& level) {
   const QString name = level.trimmed().toUpper();
-  if (name == u"DEBUG") return 0;
-  if (name == u"INFO") return 1;
-  if (name == u"WARNING") return 2;
-  if (name == u"ERROR" || name == u"CRITICAL") return 3;
+  for (int i = 0; i < int(std::size(LEVEL_NAMES)); ++i) {
+    if (name == QLatin1String(LEVEL_NAMES[i])) return i;
+  }
   return INFO_SEVERITY;
 }
 
@@ -60,7 +54,7 @@ bool is_app_category(const char* name) {
 }
 
 struct Record {
-  QtMsgType type;
+  int severity;
   const char* category;
   QByteArray source;
   QByteArray function;
@@ -72,13 +66,13 @@ QByteArray timestamp() {
 }
 
 QByteArray app_line(const QByteArray& time, const Record& record) {
-  return time + " - " + level_name(record.type) + " - " + record.function + " - - " +
+  return time + " - " + LEVEL_NAMES[record.severity] + " - " + record.function + " - - " +
          record.message + '\n';
 }
 
 QByteArray others_line(const QByteArray& time, const Record& record) {
-  return time + " - " + level_name(record.type) + " - " + record.source + '.' + record.function +
-         ' ' + record.message + '\n';
+  return time + " - " + LEVEL_NAMES[record.severity] + " - " + record.source + '.' +
+         record.function + ' ' + record.message + '\n';
 }
 
 struct LogState {
@@ -88,9 +82,8 @@ struct LogState {
         app_severity(severity_for_level(config.app_level)) {}
 
   void write(const Record& record) {
-    const int level = severity(record.type);
-    const bool to_app = is_app_category(record.category) && level >= app_severity;
-    const bool to_others = level >= ERROR_SEVERITY;
+    const bool to_app = is_app_category(record.category) && record.severity >= app_severity;
+    const bool to_others = record.severity >= ERROR_SEVERITY;
     if (!to_app && !to_others) return;
     const QByteArray time = timestamp();
     if (to_app) app_file.write(app_line(time, record));
@@ -153,19 +146,23 @@ QByteArray source_name(const QMessageLogContext& context, const char* category) 
 // text straight back here.
 void handle_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const char* category = context.category ? context.category : "default";
-  write_record({type, category, source_name(context, category),
+  const int level = type == QtCriticalMsg && critical_record ? CRITICAL_SEVERITY : severity(type);
+  write_record({level, category, source_name(context, category),
                 short_function_name(context.function), message.toUtf8()});
 }
 
 void log_stderr_line(const QByteArray& line) {
-  write_record({QtCriticalMsg, "stderr", "stderr", "-", line});
+  write_record({ERROR_SEVERITY, "stderr", "stderr", "-", line});
 }
 
 // Disabled levels cost nothing at the call site: qCDebug tests the category's
-// flag before it builds the message.
+// flag before it builds the message. Qt's critical type carries both ERROR,
+// which every category sends to the others log, and CRITICAL, so it stays
+// enabled; the app log's CRITICAL level is applied as the record is written.
 void filter_category(QLoggingCategory* category) {
-  const int threshold =
-      is_app_category(category->categoryName()) ? globals().app_severity.load() : ERROR_SEVERITY;
+  const int threshold = is_app_category(category->categoryName())
+                            ? std::min(globals().app_severity.load(), ERROR_SEVERITY)
+                            : ERROR_SEVERITY;
   for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg}) {
     category->setEnabled(type, severity(type) >= threshold);
   }
@@ -225,6 +222,18 @@ qsizetype operator_start(const QByteArray& text) {
 }
 
 }  // namespace
+
+CriticalRecord::CriticalRecord(const char* file, int line, const char* function,
+                               const char* category)
+    : stream_(QMessageLogger(file, line, function, category).critical()) {}
+
+// Only the record's own message is marked: anything its stream operators
+// logged while the text was collected has gone out already, at its own level.
+CriticalRecord::~CriticalRecord() {
+  critical_record = true;
+  stream_.reset();
+  critical_record = false;
+}
 
 void setup_log() {
   LogConfig config;

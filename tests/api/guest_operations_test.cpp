@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <ctime>
 
@@ -396,6 +397,65 @@ TEST_F(GuestOperationsTest, MetricsFromTheStoreBecomeSeriesMaps) {
   EXPECT_TRUE(none_range->series.isEmpty());
   EXPECT_TRUE(none_raw->text.isEmpty());
   EXPECT_EQ(device_.requests("/events/").size(), asked);
+}
+
+// Series whose labels and values the export has to carry over exactly, as the
+// store itself writes them out again (escapes, raw UTF-8, a huge value as a
+// 301-digit integer, a line long enough to be read in place).
+TEST_F(GuestOperationsTest, AwkwardSeriesArriveAsTheyWereStored) {
+  const QString awkward = QString::fromUtf8(
+      "quote \" backslash \\ tab \t slash / S\xC3\xBC"
+      "d \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80");
+  const qint64 now_ms = QDateTime::currentSecsSinceEpoch() * 1000;
+  auto line = [&](const QString& lbl, const QList<double>& values) {
+    QJsonArray times;
+    for (qsizetype i = 0; i < values.size(); ++i) times.append(now_ms - 600000 + i * 1000);
+    QJsonArray numbers;
+    for (const double value : values) numbers.append(value);
+    const QJsonObject object{
+        {"metric",
+         QJsonObject{{"__name__", "test.edge_val"}, {"pipeline", "entrance"}, {"lbl", lbl}}},
+        {"values", numbers},
+        {"timestamps", times}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+  };
+  QList<double> many;
+  for (int i = 0; i < 500; ++i) many.append(i % 7 == 0 ? 0.0 : i * 0.25 - 40);
+  const QByteArray import = line(awkward, {0, 1, 2.5, -7.25, 123456.789, 1e-5}) +
+                            line("huge", {1.5e300}) + line("many", many);
+  const AuthenticatedConn store("127.0.0.1", QUrl(store_.url()).port(), 1);
+  ASSERT_EQ(store.post_request("/api/v1/import", import).status, 204);
+  store.get_request("/internal/force_flush");
+
+  const QueryFilter filter({{{"__name__", "test.edge_val"}, {"pipeline", "entrance"}}}, false);
+  const qint64 to = now_ms / 1000 + 1;
+  const qint64 from = to - 3600;
+  const auto exported = run<MetricsResult>(
+      [&](auto cb) { api_.vm_export_filtered(cb, dev1_, from, to, -1, filter); });
+  ASSERT_TRUE(exported);
+  const ApiResponse direct =
+      store_.get("/api/v1/export", {{"start", from}, {"end", to}, {"match[]", filter.selectors()}});
+  ASSERT_EQ(direct.status, 200);
+  EXPECT_TRUE(exported->series == expected_export(direct.body));
+  ASSERT_EQ(exported->series.size(), 3) << direct.body.constData();
+
+  struct Expected {
+    QString lbl;
+    QList<double> values;
+  };
+  for (const Expected& e : {Expected{awkward, {0, 1, 2.5, -7.25, 123456.789, 1e-5}},
+                            Expected{"huge", {1.5e300}}, Expected{"many", many}}) {
+    SCOPED_TRACE(e.lbl.toStdString());
+    const LabelSet labels{{"__name__", "test.edge_val"}, {"pipeline", "entrance"}, {"lbl", e.lbl}};
+    const auto series = exported->series.constFind(series_key(labels));
+    ASSERT_NE(series, exported->series.cend());
+    EXPECT_EQ(series->m, labels);
+    ASSERT_EQ(series->v.size(), e.values.size());
+    for (qsizetype i = 0; i < e.values.size(); ++i) {
+      const qint64 time = now_ms - 600000 + i * 1000;
+      EXPECT_EQ(series->v[i], (SeriesPoint{time, e.values[i], time - 5000, {}})) << i;
+    }
+  }
 }
 
 TEST_F(GuestOperationsTest, ProviderChoosesTheQueryAndTheListing) {

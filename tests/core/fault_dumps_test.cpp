@@ -188,22 +188,48 @@ TEST_F(FaultDumpWatcherTest, EachMarkerGivesOneDumpNamedAfterItsTime) {
   EXPECT_NE(out.find("dumped to " + prefix + second.toStdString() + "\n"), std::string::npos);
 }
 
-TEST_F(FaultDumpWatcherTest, MarkerIsDeletedEvenWhenTheDumpCannotBeWritten) {
-  // Folders in the way of every name the dump could get in the next minute.
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now - 1; t < now + 60; ++t) {
-    ASSERT_TRUE(QDir(folder_.path()).mkdir(QString::number(t) + ".txt"));
+TEST(FaultDumpWatcher, ReportsADumpThatCouldNotBeWrittenAndStillDeletesTheMarker) {
+  struct Case {
+    const char* what;
+    // Puts something in the way of the dump file named `path`.
+    std::function<bool(const QString& path)> block;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the file cannot be created", [](const QString& path) { return QDir().mkdir(path); },
+       "Is a directory"},
+      // The file opens but takes no byte: a full disk.
+      {"the file cannot be written",
+       [](const QString& path) { return QFile::link("/dev/full", path); },
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QTemporaryDir folder;
+    // In the way of every name the dump could get in the next minute.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t < now + 60; ++t) {
+      ASSERT_TRUE(c.block(folder.path() + "/" + QString::number(t) + ".txt"));
+    }
+    ::testing::internal::CaptureStdout();
+    FaultDumpWatcher watcher(folder.path(), WATCH_INTERVAL);
+    const QString marker = folder.path() + "/" + DUMP_SIGNAL;
+    ASSERT_TRUE(test::write_file(marker, {}));
+    watcher.start();
+    const bool deleted = wait_until([&] { return !QFile::exists(marker); });
+    watcher.stop();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(deleted);
+    const QRegularExpression failed(
+        "^failed to dump to " + QRegularExpression::escape(folder.path()) + R"(/(\d+)\.txt: )" +
+            QRegularExpression::escape(c.reason) + "$",
+        QRegularExpression::MultilineOption);
+    const auto match = failed.match(QString::fromStdString(out));
+    ASSERT_TRUE(match.hasMatch()) << out;
+    EXPECT_GE(match.captured(1).toLongLong(), now - 1);
+    EXPECT_EQ(out.find("dumped to"), std::string::npos) << out;
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*.txt"}, QDir::Files | QDir::NoSymLinks).isEmpty());
   }
-  FaultDumpWatcher watcher(folder_.path(), WATCH_INTERVAL);
-  const QString marker = folder_.path() + "/" + DUMP_SIGNAL;
-  ASSERT_TRUE(test::write_file(marker, {}));
-  watcher.start();
-  ASSERT_TRUE(wait_until([&] { return !QFile::exists(marker); }));
-  watcher.stop();
-  EXPECT_TRUE(dump_files(folder_.path()).isEmpty());
-  const std::string out = captured_stdout();
-  EXPECT_NE(out.find("failed to dump to " + folder_.path().toStdString() + "/"), std::string::npos)
-      << out;
 }
 
 TEST_F(FaultDumpWatcherTest, StopsPromptlyDespiteTheDefaultInterval) {

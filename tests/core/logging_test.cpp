@@ -32,14 +32,20 @@ const QLoggingCategory& default_category() { return *QLoggingCategory::defaultCa
 
 const char* const TIME = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3})";
 
+// Our own levels; CRITICAL has no Qt message type of its own, and Qt's fatal
+// one aborts (see FatalMessage below).
+enum class Level { Debug, Info, Warning, Error, Critical };
+constexpr Level LEVELS[] = {Level::Debug, Level::Info, Level::Warning, Level::Error,
+                            Level::Critical};
+
 // Goes through the real macros, so the category filter is part of every test.
-void log_at(CategoryFunction category, QtMsgType type, const QByteArray& text) {
-  switch (type) {
-    case QtDebugMsg: qCDebug(category, "%s", text.constData()); break;
-    case QtInfoMsg: qCInfo(category, "%s", text.constData()); break;
-    case QtWarningMsg: qCWarning(category, "%s", text.constData()); break;
-    case QtCriticalMsg: qCCritical(category, "%s", text.constData()); break;
-    case QtFatalMsg: break;  // see FatalMessage below
+void log_at(CategoryFunction category, Level level, const QByteArray& text) {
+  switch (level) {
+    case Level::Debug: qCDebug(category, "%s", text.constData()); break;
+    case Level::Info: qCInfo(category, "%s", text.constData()); break;
+    case Level::Warning: qCWarning(category, "%s", text.constData()); break;
+    case Level::Error: qCCritical(category, "%s", text.constData()); break;
+    case Level::Critical: CORVEXA_CRITICAL(category).noquote() << text; break;
   }
 }
 
@@ -84,28 +90,31 @@ TEST_F(LoggingTest, RoutesRecordsByCategoryAndLevel) {
   struct Case {
     const char* what;
     CategoryFunction category;
-    QtMsgType type;
+    Level level;
     bool in_app;
     bool in_others;
   };
   const Case cases[] = {
-      {"app debug", LOG_APP, QtDebugMsg, true, false},
-      {"app info", LOG_APP, QtInfoMsg, true, false},
-      {"app warning", LOG_APP, QtWarningMsg, true, false},
-      {"app error", LOG_APP, QtCriticalMsg, true, true},
-      {"app.<area> debug", LOG_AREA, QtDebugMsg, true, false},
-      {"app.<area> error", LOG_AREA, QtCriticalMsg, true, true},
-      {"qt.* debug", LOG_QT_LIKE, QtDebugMsg, false, false},
-      {"qt.* warning", LOG_QT_LIKE, QtWarningMsg, false, false},
-      {"qt.* error", LOG_QT_LIKE, QtCriticalMsg, false, true},
-      {"lookalike info", LOG_LOOKALIKE, QtInfoMsg, false, false},
-      {"lookalike error", LOG_LOOKALIKE, QtCriticalMsg, false, true},
-      {"default warning", default_category, QtWarningMsg, false, false},
-      {"default error", default_category, QtCriticalMsg, false, true},
+      {"app debug", LOG_APP, Level::Debug, true, false},
+      {"app info", LOG_APP, Level::Info, true, false},
+      {"app warning", LOG_APP, Level::Warning, true, false},
+      {"app error", LOG_APP, Level::Error, true, true},
+      {"app critical", LOG_APP, Level::Critical, true, true},
+      {"app.<area> debug", LOG_AREA, Level::Debug, true, false},
+      {"app.<area> error", LOG_AREA, Level::Error, true, true},
+      {"app.<area> critical", LOG_AREA, Level::Critical, true, true},
+      {"qt.* debug", LOG_QT_LIKE, Level::Debug, false, false},
+      {"qt.* warning", LOG_QT_LIKE, Level::Warning, false, false},
+      {"qt.* error", LOG_QT_LIKE, Level::Error, false, true},
+      {"qt.* critical", LOG_QT_LIKE, Level::Critical, false, true},
+      {"lookalike info", LOG_LOOKALIKE, Level::Info, false, false},
+      {"lookalike error", LOG_LOOKALIKE, Level::Error, false, true},
+      {"default warning", default_category, Level::Warning, false, false},
+      {"default error", default_category, Level::Error, false, true},
   };
   setup_log(config("DEBUG"));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    log_at(cases[i].category, cases[i].type, "routing-probe-" + QByteArray::number(i) + "!");
+    log_at(cases[i].category, cases[i].level, "routing-probe-" + QByteArray::number(i) + "!");
   }
   const Logs logs = finish();
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -118,36 +127,75 @@ TEST_F(LoggingTest, RoutesRecordsByCategoryAndLevel) {
 TEST_F(LoggingTest, ApplicationLevelDecidesWhatReachesTheAppLogAndWhatIsEnabled) {
   struct Case {
     const char* level;
-    bool debug, info, warning, error;
+    bool debug, info, warning, error, critical;  // reaches the app log
   };
   const Case cases[] = {
-      {"DEBUG", true, true, true, true},
-      {"INFO", false, true, true, true},
-      {"WARNING", false, false, true, true},
-      {"ERROR", false, false, false, true},
-      {"CRITICAL", false, false, false, true},
-      {"warning", false, false, true, true},  // as hand-edited settings may have it
-      {"VERBOSE", false, true, true, true},   // unknown: the default, not silence
+      {"DEBUG", true, true, true, true, true},
+      {"INFO", false, true, true, true, true},
+      {"WARNING", false, false, true, true, true},
+      {"ERROR", false, false, false, true, true},
+      {"CRITICAL", false, false, false, false, true},
+      {"warning", false, false, true, true, true},  // as hand-edited settings may have it
+      {"critical", false, false, false, false, true},
+      {"VERBOSE", false, true, true, true, true},  // unknown: the default, not silence
   };
   const QtMsgType types[] = {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
-    const bool expected[] = {c.debug, c.info, c.warning, c.error};
+    const bool expected[] = {c.debug, c.info, c.warning, c.error, c.critical};
     const QTemporaryDir folder;
     LogConfig settings = config(c.level);
     settings.folder = folder.path();
     setup_log(settings);
+    // Qt's critical type carries ERROR and CRITICAL, which the others log
+    // always takes; the other types are enabled only where the app log wants them.
     for (int t = 0; t < 4; ++t) {
-      EXPECT_EQ(LOG_AREA().isEnabled(types[t]), expected[t]) << "type " << types[t];
+      EXPECT_EQ(LOG_AREA().isEnabled(types[t]), t == 3 || expected[t]) << "type " << types[t];
       EXPECT_EQ(LOG_QT_LIKE().isEnabled(types[t]), types[t] == QtCriticalMsg) << types[t];
-      log_at(LOG_AREA, types[t], "level-probe-" + QByteArray::number(t) + "!");
     }
+    for (int l = 0; l < 5; ++l)
+      log_at(LOG_AREA, LEVELS[l], "level-probe-" + QByteArray::number(l) + "!");
     shutdown_log();
     const QString app = QString::fromUtf8(test::read_file(app_log_path(folder.path())));
-    for (int t = 0; t < 4; ++t) {
-      EXPECT_EQ(app.contains("level-probe-" + QString::number(t) + "!"), expected[t]) << t;
+    const QString others = QString::fromUtf8(test::read_file(others_log_path(folder.path())));
+    for (int l = 0; l < 5; ++l) {
+      const QString probe = "level-probe-" + QString::number(l) + "!";
+      EXPECT_EQ(app.contains(probe), expected[l]) << l;
+      EXPECT_EQ(others.contains(probe), l >= 3) << l;
     }
   }
+}
+
+// Logs an ERROR of its own while a CRITICAL record collects its text.
+struct NoisyValue {};
+QDebug operator<<(QDebug debug, NoisyValue) {
+  qCCritical(LOG_AREA, "error while streaming");
+  return debug << "noisy";
+}
+
+TEST_F(LoggingTest, OnlyTheCriticalRecordItselfIsCritical) {
+  setup_log(config("CRITICAL"));
+  qCCritical(LOG_APP, "error before");
+  CORVEXA_CRITICAL(LOG_APP) << "critical with" << NoisyValue{};
+  qCCritical(LOG_APP, "error after");
+  std::thread([] { qCCritical(LOG_APP, "error of another thread"); }).join();
+  CORVEXA_CRITICAL(LOG_LOOKALIKE) << "critical of another channel";
+  const Logs logs = finish();
+
+  const QString app_line = "^" + QString(TIME) + " - CRITICAL - TestBody - - critical with noisy$";
+  EXPECT_EQ(count_matches(logs.app, app_line), 1) << logs.app.toStdString();
+  EXPECT_EQ(logs.app.count('\n'), 1) << logs.app.toStdString();
+  for (const char* error :
+       {"error before", "error while streaming", "error after", "error of another thread"}) {
+    EXPECT_EQ(count_matches(logs.others, QString(" - ERROR - .*%1$").arg(error)), 1)
+        << error << "\n"
+        << logs.others.toStdString();
+  }
+  EXPECT_EQ(count_matches(logs.others,
+                          " - CRITICAL - logging_test\\.TestBody critical of another "
+                          "channel$"),
+            1)
+      << logs.others.toStdString();
 }
 
 TEST_F(LoggingTest, ShutdownGivesQtItsOwnFilterBack) {
@@ -162,6 +210,7 @@ class FormatProbe {
 public:
   void report_debug(int) const { qCDebug(LOG_APP, "debug probe"); }
   void report_error() const { qCCritical(LOG_AREA, "error probe"); }
+  void report_critical() const { CORVEXA_CRITICAL(LOG_AREA) << "critical probe" << 42; }
 };
 
 TEST_F(LoggingTest, WritesTheLineFormatOfEachFile) {
@@ -169,15 +218,21 @@ TEST_F(LoggingTest, WritesTheLineFormatOfEachFile) {
   const FormatProbe probe;
   probe.report_debug(1);
   probe.report_error();
+  probe.report_critical();
   const Logs logs = finish();
 
   const QString time = QString("(?<time>%1)").arg(TIME);
   const QString app_debug = "^" + time + " - DEBUG - report_debug - - debug probe$";
   const QString app_error = "^" + time + " - ERROR - report_error - - error probe$";
   const QString others_error = "^" + time + R"( - ERROR - logging_test\.report_error error probe$)";
+  const QString app_critical = "^" + time + " - CRITICAL - report_critical - - critical probe 42$";
+  const QString others_critical =
+      "^" + time + R"( - CRITICAL - logging_test\.report_critical critical probe 42$)";
   EXPECT_EQ(count_matches(logs.app, app_debug), 1) << logs.app.toStdString();
   EXPECT_EQ(count_matches(logs.app, app_error), 1) << logs.app.toStdString();
   EXPECT_EQ(count_matches(logs.others, others_error), 1) << logs.others.toStdString();
+  EXPECT_EQ(count_matches(logs.app, app_critical), 1) << logs.app.toStdString();
+  EXPECT_EQ(count_matches(logs.others, others_critical), 1) << logs.others.toStdString();
 
   // Local time, not UTC: the stamp reads close to the local clock.
   const auto match =
@@ -393,9 +448,9 @@ TEST_F(LoggingTest, DefaultSetupUsesTheLogsFolderAndTheLevelSetting) {
     if (c.setting) set_settings_ui_value("log", c.setting);
     QFile::remove(app_log_path(logs));
     setup_log();
-    log_at(LOG_APP, QtDebugMsg, "debug probe");
-    log_at(LOG_APP, QtInfoMsg, "info probe");
-    log_at(LOG_APP, QtWarningMsg, "warning probe");
+    log_at(LOG_APP, Level::Debug, "debug probe");
+    log_at(LOG_APP, Level::Info, "info probe");
+    log_at(LOG_APP, Level::Warning, "warning probe");
     std::fputs("stderr probe\n", stderr);
     shutdown_log();
     const QString app = QString::fromUtf8(test::read_file(app_log_path(logs)));
