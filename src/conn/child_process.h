@@ -9,7 +9,13 @@
 // and the maintenance pass, a disconnection or close_all may query or end it
 // from any thread later. Every member is guarded by the object's own mutex.
 //
-// POSIX: posix_spawn, its own process group, output in memfd files.
+// No child outlives the console. POSIX: every child is forked by one spawner
+// thread that lives as long as the process (never by the calling thread,
+// which may be a pool thread that expires), in its own process group, with
+// only its three standard streams open; on Linux the child asks for SIGKILL
+// when its parent goes (PR_SET_PDEATHSIG, which follows the thread that
+// forked it, hence the one long-lived spawner), so a console ended by
+// kill -9 or a crash takes its tunnels along.
 // Windows: CreateProcessW with a hidden window, output in temporary files.
 
 #include <QByteArray>
@@ -31,6 +37,8 @@ struct ChildProcessOptions {
 class ChildProcess {
 public:
   // Throws std::runtime_error naming the program when it cannot be started.
+  // Blocks the caller until the program runs (or failed to), which is
+  // about as long as a fork and an exec.
   static std::shared_ptr<ChildProcess> start(const QString& program, const QStringList& arguments,
                                              ChildProcessOptions options = {});
   // Ends the process (terminate()) when it is still running.

@@ -17,6 +17,7 @@ namespace {
 Q_LOGGING_CATEGORY(lc_ports, "app.conn.ports")
 
 constexpr auto CLAIM_PROBE_TIMEOUT = std::chrono::milliseconds(300);
+constexpr auto DEFAULT_PROBE_TIMEOUT = std::chrono::milliseconds(100);
 // One pending connection is enough: nobody ever accepts on a claim.
 constexpr int CLAIM_BACKLOG = 1;
 
@@ -82,15 +83,31 @@ DynamicTcpPortManager::DynamicTcpPortManager(std::vector<TcpPortBlock> blocks)
 DynamicTcpPortManager::~DynamicTcpPortManager() { close_listeners(); }
 
 bool DynamicTcpPortManager::is_port_in_use(int port, std::chrono::milliseconds timeout) {
+  return probe_port(port, timeout).value_or(true);
+}
+
+std::optional<bool> DynamicTcpPortManager::probe_port(int port, std::chrono::milliseconds timeout) {
+  QString problem;
+  const std::optional<bool> in_use = probe(port, timeout, problem);
+  if (!in_use) qCWarning(lc_ports).noquote() << problem;
+  return in_use;
+}
+
+std::optional<bool> DynamicTcpPortManager::probe(int port, std::chrono::milliseconds timeout,
+                                                 QString& problem) {
   if (port <= 0 || port > 65535) return false;
+  const auto cannot = [&](int error) {
+    problem = QStringLiteral("Cannot probe port %1: %2").arg(port).arg(qt_error_string(error));
+    return std::nullopt;
+  };
   const Socket probe(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!probe.is_open()) {
-    qCWarning(lc_ports).noquote() << "Cannot probe port" << port << ":" << qt_error_string(errno);
-    return false;
-  }
+  if (!probe.is_open()) return cannot(errno);
   const sockaddr_in address = loopback_address(port);
   if (::connect(probe.fd(), as_sockaddr(address), sizeof(address)) == 0) return true;
-  if (errno != EINPROGRESS) return false;
+  // A refusal is the one answer that says nobody listens; anything else
+  // (no local port left for the probe, no memory) says nothing.
+  if (errno == ECONNREFUSED) return false;
+  if (errno != EINPROGRESS) return cannot(errno);
   return wait_until_writable(probe.fd(), timeout) && connection_succeeded(probe.fd());
 }
 
@@ -136,8 +153,12 @@ std::optional<int> DynamicTcpPortManager::take_free_port(std::deque<int>& ports,
                                                          const char* taken_note) {
   while (!ports.empty()) {
     const int port = ports.front();
+    QString problem;
+    const std::optional<bool> in_use = probe(port, DEFAULT_PROBE_TIMEOUT, problem);
+    // The port stays first in line: it may well be free once the probe works.
+    if (!in_use) throw std::runtime_error(problem.toStdString());
     ports.pop_front();
-    if (is_port_in_use(port)) {
+    if (*in_use) {
       qCWarning(lc_ports).noquote() << "Port" << port << in_use_warning;
       continue;
     }
@@ -160,7 +181,9 @@ std::optional<int> DynamicTcpPortManager::take_base_port() {
 void DynamicTcpPortManager::get_port_base() {
   for (const TcpPortBlock& block : blocks_) {
     if (port_base_listeners_.count(block.first) != 0) continue;
-    if (is_port_in_use(block.first, CLAIM_PROBE_TIMEOUT)) continue;
+    // A block whose claim cannot be probed is tried all the same: the bind
+    // below settles it.
+    if (probe_port(block.first, CLAIM_PROBE_TIMEOUT).value_or(false)) continue;
     qCDebug(lc_ports).noquote() << "Using TCP base" << describe(block);
     QString problem;
     std::optional<Socket> claim = listen_on(block.first, problem);

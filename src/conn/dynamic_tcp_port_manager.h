@@ -69,13 +69,19 @@ public:
   DynamicTcpPortManager(const DynamicTcpPortManager&) = delete;
   DynamicTcpPortManager& operator=(const DynamicTcpPortManager&) = delete;
 
-  // True when a TCP connection to 127.0.0.1:port succeeds within timeout.
+  // True when a TCP connection to 127.0.0.1:port succeeds within timeout,
+  // and also when the probe cannot be made (no socket, no local address
+  // left): a port nobody could check is never taken for a free one.
   static bool is_port_in_use(int port,
                              std::chrono::milliseconds timeout = std::chrono::milliseconds(100));
+  // The same, with none when the probe could not be made.
+  static std::optional<bool> probe_port(
+      int port, std::chrono::milliseconds timeout = std::chrono::milliseconds(100));
 
   // A port nobody listens on: a given-back one first (oldest first), else the
   // next one of the claimed block, claiming a new block when that runs out.
-  // Throws NoFreeBlockError.
+  // Throws NoFreeBlockError, or std::runtime_error when a port cannot be
+  // probed (out of descriptors); the port then stays in line for later.
   int get_free_port();
 
   // Gives a port back for reuse. Ports <= 0 (never allocated) are ignored, and
@@ -102,6 +108,7 @@ private:
     int fd_;
   };
 
+  static std::optional<bool> probe(int port, std::chrono::milliseconds timeout, QString& problem);
   std::optional<int> take_free_port(std::deque<int>& ports, const char* in_use_warning,
                                     const char* taken_note);
   std::optional<int> take_recycled_port();

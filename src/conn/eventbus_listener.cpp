@@ -23,20 +23,66 @@ QStringList eventbus_pipeline_fps_topics(const QString& pipeline) {
   return {QStringLiteral("pipelines/%1/metric/fps").arg(pipeline)};
 }
 
+namespace {
+
+// The broker's refusals of MQTT 3.1.1 (CONNACK return codes 1 to 5), which
+// Paho reports as the token's return code.
+QString connect_failure_text(int rc) {
+  switch (rc) {
+    case 1: return QStringLiteral("the broker refused the protocol version");
+    case 2: return QStringLiteral("the broker refused the client identifier");
+    case 3: return QStringLiteral("the broker is unavailable");
+    case 4: return QStringLiteral("the broker refused the user name or password");
+    case 5: return QStringLiteral("the broker refused us: not authorised");
+    default: return QString::fromStdString(mqtt::exception::error_str(rc));
+  }
+}
+
+}  // namespace
+
 // What Paho's threads may reach of a listener. They never touch the listener
 // itself: they post to its thread while it is attached, and every posted call
 // checks that its session is still the listener's current one, so nothing of
 // a connection that was given up reaches the receivers afterwards.
-struct EventbusListener::Session : public mqtt::iaction_listener {
+struct EventbusListener::Session {
+  // Connecting until the broker accepts us, subscribing until it
+  // acknowledged the topics, then connected; ended once notified.
+  enum class Phase { CONNECTING, SUBSCRIBING, CONNECTED, ENDED };
+
+  // The outcome of one token (the connect or the subscribe), passed on to
+  // the listener's thread. Paho holds it by reference while the token is
+  // pending; it lives in the session, which the client's callbacks keep.
+  struct Outcome : public mqtt::iaction_listener {
+    Session* session = nullptr;
+    void (EventbusListener::*succeeded)() = nullptr;
+    const char* what = "";
+
+    void on_success(const mqtt::token&) override {
+      if (succeeded == nullptr) return;
+      session->post(session->self_ref.lock(),
+                    [call = succeeded](EventbusListener& listener) { (listener.*call)(); });
+    }
+    void on_failure(const mqtt::token& token) override {
+      const QString reason = QStringLiteral("%1: %2").arg(
+          QLatin1String(what), connect_failure_text(token.get_return_code()));
+      session->post(session->self_ref.lock(),
+                    [reason](EventbusListener& listener) { listener.on_failed(reason); });
+    }
+  };
+
   std::mutex mutex;
   EventbusListener* owner = nullptr;  // guarded by mutex; null once detached
   QStringList topics;                 // fixed at creation
-  bool connected = false;             // listener's thread only
+  Phase phase = Phase::CONNECTING;    // listener's thread only
+  Outcome connect_outcome;
+  Outcome subscribe_outcome;
+  std::weak_ptr<Session> self_ref;
 
   // Runs call(listener) on the listener's thread, unless the session was
   // detached or replaced by then.
   template <class F>
   void post(std::shared_ptr<Session> self, F&& call) {
+    if (!self) return;
     const std::scoped_lock lock(mutex);
     if (owner == nullptr) return;
     QMetaObject::invokeMethod(
@@ -53,21 +99,6 @@ struct EventbusListener::Session : public mqtt::iaction_listener {
     const std::scoped_lock lock(mutex);
     owner = nullptr;
   }
-
-  // The connect token's outcome when it comes after connect() stopped
-  // waiting. Success is handled by the connected handler.
-  void on_success(const mqtt::token&) override {}
-  void on_failure(const mqtt::token& token) override {
-    const int rc = token.get_return_code();
-    post(self_ref.lock(), [rc](EventbusListener& listener) {
-      qCDebug(lc_bus) << "Connected with result code" << rc;
-      listener.release_finished_client();
-      listener.drop_client();
-      Q_EMIT listener.disconnected(listener.my_id_);
-    });
-  }
-
-  std::weak_ptr<Session> self_ref;
 };
 
 EventbusListener::EventbusListener(bool emit_only_topics, QString my_id, MqttPortSource port_source,
@@ -83,7 +114,9 @@ EventbusListener::~EventbusListener() {
   disconnect();
 }
 
-bool EventbusListener::is_connected() const { return session_ && session_->connected; }
+bool EventbusListener::is_connected() const {
+  return session_ && session_->phase == Session::Phase::CONNECTED;
+}
 
 QStringList EventbusListener::topics() const { return session_ ? session_->topics : QStringList(); }
 
@@ -106,10 +139,14 @@ std::optional<bool> EventbusListener::connect(int mqtt_port, const QStringList& 
   session->owner = this;
   session->topics = topics;
   session->self_ref = session;
+  session->connect_outcome.session = session.get();
+  session->connect_outcome.what = "Cannot connect";
+  session->subscribe_outcome.session = session.get();
+  session->subscribe_outcome.succeeded = &EventbusListener::on_subscribed;
+  session->subscribe_outcome.what = "Subscribing refused";
   const std::string uri = server_uri(host, mqtt_port);
   qCDebug(lc_bus).noquote() << "connecting to" << QStringLiteral("%1:%2").arg(host).arg(mqtt_port);
 
-  mqtt::token_ptr token;
   try {
     // An empty client id with a clean session lets the broker name us, so
     // any number of windows may listen to one device.
@@ -147,31 +184,12 @@ std::optional<bool> EventbusListener::connect(int mqtt_port, const QStringList& 
       });
     });
     client_->set_connected_handler([session](const std::string&) {
-      session->post(session, [](EventbusListener& listener) {
-        qCDebug(lc_bus) << "Connected with result code" << 0;
-        Session& current = *listener.session_;
-        current.connected = true;
-        if (!current.topics.isEmpty()) {
-          std::vector<std::string> filters;
-          for (const QString& topic : current.topics) filters.push_back(topic.toStdString());
-          const mqtt::iasync_client::qos_collection qos(filters.size(), 0);
-          try {
-            listener.client_->subscribe(mqtt::string_collection::create(std::move(filters)), qos);
-          } catch (const mqtt::exception& error) {
-            qCWarning(lc_bus).noquote() << "Subscribing failed:" << error.what();
-          }
-        }
-        Q_EMIT listener.connected(listener.my_id_);
-      });
+      session->post(session, [](EventbusListener& listener) { listener.on_broker_accepted(); });
     });
     client_->set_connection_lost_handler([session](const std::string& cause) {
       const QString reason = QString::fromStdString(cause);
-      session->post(session, [reason](EventbusListener& listener) {
-        qCDebug(lc_bus).noquote() << "Disconnected with result code"
-                                  << (reason.isEmpty() ? QStringLiteral("-") : reason);
-        listener.drop_client();
-        Q_EMIT listener.disconnected(listener.my_id_);
-      });
+      session->post(session,
+                    [reason](EventbusListener& listener) { listener.on_connection_lost(reason); });
     });
     session_ = session;
     const auto options = mqtt::connect_options_builder()
@@ -180,10 +198,7 @@ std::optional<bool> EventbusListener::connect(int mqtt_port, const QStringList& 
                              .keep_alive_interval(std::chrono::seconds(KEEP_ALIVE_S))
                              .automatic_reconnect(false)
                              .finalize();
-    token = client_->connect(options, nullptr, *session);
-    // A refused local port or a local broker answers at once; a tunnel to a
-    // far device may need longer, and its outcome then comes as a signal.
-    token->wait_for(CONNECT_WAIT);
+    client_->connect(options, nullptr, session->connect_outcome);
     return true;
   } catch (const mqtt::exception& error) {
     qCWarning(lc_bus).noquote() << "Cannot connect to" << QString::fromStdString(uri) << ":"
@@ -198,10 +213,70 @@ std::optional<bool> EventbusListener::connect(int mqtt_port, const QStringList& 
   return false;
 }
 
+void EventbusListener::on_broker_accepted() {
+  qCDebug(lc_bus) << "Connected with result code" << 0;
+  Session& current = *session_;
+  if (current.phase != Session::Phase::CONNECTING) return;
+  current.phase = Session::Phase::SUBSCRIBING;
+  if (current.topics.isEmpty()) {
+    on_subscribed();
+    return;
+  }
+  std::vector<std::string> filters;
+  for (const QString& topic : current.topics) filters.push_back(topic.toStdString());
+  const mqtt::iasync_client::qos_collection qos(filters.size(), 0);
+  try {
+    // Connected waits for the acknowledgement: a message published before
+    // the broker took the subscription would never reach us.
+    client_->subscribe(mqtt::string_collection::create(std::move(filters)), qos, nullptr,
+                       current.subscribe_outcome);
+  } catch (const mqtt::exception& error) {
+    on_failed(QStringLiteral("Subscribing failed: %1").arg(QString::fromUtf8(error.what())));
+  }
+}
+
+void EventbusListener::on_subscribed() {
+  Session& current = *session_;
+  if (current.phase != Session::Phase::SUBSCRIBING) return;
+  current.phase = Session::Phase::CONNECTED;
+  Q_EMIT connected(my_id_);
+}
+
+void EventbusListener::on_failed(const QString& reason) {
+  if (session_->phase == Session::Phase::CONNECTED) {
+    // A later failure of a connected session is its connection's end.
+    on_connection_lost(reason);
+    return;
+  }
+  if (session_->phase == Session::Phase::ENDED) return;
+  qCWarning(lc_bus).noquote() << "Event bus of" << (my_id_.isNull() ? "-" : my_id_) << ":"
+                              << reason;
+  // The broker may still hold the connection (a refused subscription).
+  try {
+    if (client_ && client_->is_connected()) client_->disconnect();
+  } catch (const mqtt::exception& error) {
+    qCDebug(lc_bus).noquote() << "Disconnecting failed:" << error.what();
+  }
+  drop_client();
+  Q_EMIT connection_failed(my_id_, reason);
+}
+
+void EventbusListener::on_connection_lost(const QString& cause) {
+  qCDebug(lc_bus).noquote() << "Disconnected with result code"
+                            << (cause.isEmpty() ? QStringLiteral("-") : cause);
+  if (session_->phase != Session::Phase::CONNECTED) {
+    on_failed(QStringLiteral("Connection lost before it was up%1")
+                  .arg(cause.isEmpty() ? QString() : ": " + cause));
+    return;
+  }
+  drop_client();
+  Q_EMIT disconnected(my_id_);
+}
+
 void EventbusListener::disconnect() {
   release_finished_client();
   if (!client_) return;
-  const bool was_started = session_ != nullptr;
+  const bool was_connected = is_connected();
   if (session_) session_->detach();
   session_.reset();
   try {
@@ -211,14 +286,14 @@ void EventbusListener::disconnect() {
   }
   client_.reset();
   qCDebug(lc_bus) << "Disconnected with result code" << 0;
-  if (was_started) Q_EMIT disconnected(my_id_);
+  if (was_connected) Q_EMIT disconnected(my_id_);
 }
 
 // A client whose connection ended on Paho's side is kept until the next call
 // from the owner: it may still be finishing the callback that reported it.
 void EventbusListener::drop_client() {
   if (session_) {
-    session_->connected = false;
+    session_->phase = Session::Phase::ENDED;
     session_->detach();
   }
   session_.reset();

@@ -11,7 +11,8 @@
 //
 // Threads: create, connect(), disconnect() and destroy on one thread, the
 // owner's (normally the event-loop thread); the Paho client, the topic list
-// and the connected flag belong to that thread. Paho's network and callback
+// and the connection's phase belong to that thread. connect() never waits
+// for the broker: how the attempt ends comes as a notification. Paho's network and callback
 // threads run the handlers, which decode payloads and post each notification
 // to this object's thread, where it is emitted: receivers get them one queue
 // hop later, as with a queued signal. The handlers reach the listener only
@@ -19,6 +20,13 @@
 // under the session's mutex, and each posted notification checks that its
 // session is still the current one, so nothing of a connection that was
 // given up arrives after disconnect() returned.
+//
+// The notifications pair up: every connect() that returned true ends in
+// exactly one of connection_failed (the broker could not be reached, refused
+// us, refused the subscriptions or went away before they were acknowledged)
+// or connected, and only a connected one later ends in disconnected. A
+// connection the owner gives up with disconnect() before it was connected
+// ends without a notification.
 //
 // The member functions connect() and disconnect() hide QObject's of the same
 // names inside this class; connect signals to a listener with QObject::connect.
@@ -49,10 +57,6 @@ public:
   using MqttPortSource = std::function<std::optional<int>()>;
 
   static constexpr int KEEP_ALIVE_S = 60;
-  // How long connect() waits for the broker's first answer before it hands
-  // the outcome to the handlers: long enough for a local refusal or a local
-  // tunnel's acknowledgement, short enough not to freeze the window.
-  static constexpr std::chrono::milliseconds CONNECT_WAIT{1500};
   static constexpr std::chrono::milliseconds DISCONNECT_WAIT{1000};
 
   // my_id is passed back with every notification; a null QString stands for
@@ -65,20 +69,22 @@ public:
   EventbusListener& operator=(const EventbusListener&) = delete;
 
   // Starts a connection with a new client (clean session, no client id of its
-  // own, keep-alive 60 s) and the given topic filters. true: started (the
-  // connected signal follows the broker's acknowledgement); false: starting
-  // failed or the broker could not be reached (logged); none: a connection is
-  // already up or starting, and it keeps its topics.
+  // own, keep-alive 60 s) and the given topic filters, and returns at once.
+  // true: started (connected or connection_failed follows); false: the
+  // client could not even be made (logged); none: a connection is already up
+  // or starting, and it keeps its topics.
   std::optional<bool> connect(int mqtt_port, const QStringList& topics,
                               const QString& host = QStringLiteral("localhost"));
   // The same with the port from the port source given at construction; false
   // when there is no source or it yields none.
   std::optional<bool> connect(const QStringList& topics);
 
-  // Sends the MQTT disconnect and forgets the client; disconnected follows
-  // (queued) when a connection had been started. Failures are logged.
+  // Sends the MQTT disconnect and forgets the client; disconnected follows at
+  // once when the connection had been announced with connected. Failures are
+  // logged.
   void disconnect();
 
+  // True from connected until disconnected.
   bool is_connected() const;
   bool emit_only_topics() const { return emit_only_topics_; }
   const QString& my_id() const { return my_id_; }
@@ -90,9 +96,12 @@ Q_SIGNALS:
   // as a JSON object.
   void msg_received(QString my_id, QString topic, QJsonObject payload);
   void topic_received(QString my_id, QString topic);
-  // The broker accepted the connection and the subscriptions were sent.
+  // The broker accepted the connection and acknowledged the subscriptions,
+  // so every message published from now on to a subscribed topic arrives.
   void connected(QString my_id);
-  // A started connection ended: broker gone, tunnel closed, refused or
+  // A started connection never came up; reason is a line for the user.
+  void connection_failed(QString my_id, QString reason);
+  // A connected connection ended: broker gone, tunnel closed or
   // disconnect(). Once per connection.
   void disconnected(QString my_id);
 
@@ -101,6 +110,11 @@ private:
 
   void drop_client();
   void release_finished_client();
+  // The handlers' side, on the listener's thread, for the current session.
+  void on_broker_accepted();
+  void on_subscribed();
+  void on_failed(const QString& reason);
+  void on_connection_lost(const QString& cause);
 
   const bool emit_only_topics_;
   const QString my_id_;

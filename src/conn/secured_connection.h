@@ -39,8 +39,21 @@ struct SecuredConnection {
   std::optional<QJsonObject> device_info;
   std::optional<QString> connection_name;
 
+  // For the device tree's tooltip and the device dialog. The meaningful line
+  // of the last failure ("aiops@10.213.1.2: Permission denied (publickey).",
+  // a changed host key, a refused connection, a failed health check, how a
+  // tunnel ended), not the client's whole output; none after a success.
+  std::optional<QString> last_error;
+  // When the last failed attempt ended; none after a success.
+  std::optional<QDateTime> last_failure_at;
+  // The earliest time of the next automatic attempt (a time not after now:
+  // at the next maintenance pass that may start one); none while connected,
+  // connecting or disconnecting and for a device without auto_reconnect.
+  std::optional<QDateTime> next_attempt_at;
+
   // Ports to -1; parameters, role, ip, device info, name to none; messages
-  // emptied. Retry count, tunnel and the two times are kept.
+  // emptied. Retry count, tunnel, the two times and what the device tree
+  // shows (last_error, last_failure_at, next_attempt_at) are kept.
   void reset_values(ConnectionStatus status);
 
   bool is_admin() const { return user_role && *user_role == "admin"; }

@@ -24,10 +24,20 @@ bool has_status(const SecuredConnection& connection, ConnectionStatus status) {
   return connection.connection_status == status;
 }
 
+// What the device tree shows for a tunnel that ended by itself.
+QString tunnel_end_reason(const std::shared_ptr<ChildProcess>& process) {
+  if (!process) return QStringLiteral("ssh tunnel ended");
+  const QString said = meaningful_failure_line(QString::fromLocal8Bit(process->standard_error()));
+  const QString ended =
+      QStringLiteral("ssh tunnel ended (exit code %1)").arg(process->exit_code().value_or(-1));
+  return said.isEmpty() ? ended : ended + ": " + said;
+}
+
 }  // namespace
 
 // Steps 5 to 7 of an attempt: what the tunnel is to be opened with.
 struct SecuredConnectionManager::Prepared {
+  QString device_id;
   SshTunnelParams params;
 };
 
@@ -39,6 +49,20 @@ struct SecuredConnectionManager::TunnelCheck {
 };
 
 // ------------------------------------------------------------------ planning
+
+std::optional<QDateTime> next_automatic_attempt(const SecuredConnection& connection,
+                                                bool auto_reconnect, const QDateTime& now,
+                                                const SecuredConnectionTiming& timing) {
+  if (!auto_reconnect) return std::nullopt;
+  if (!has_status(connection, ConnectionStatus::DISCONNECTED) &&
+      !has_status(connection, ConnectionStatus::ERROR))
+    return std::nullopt;
+  const QDateTime since = connection.last_failure_at.value_or(now);
+  const int beyond = connection.err_retry_count - CONNECTION_MAX_RETRY;
+  if (beyond < 0 || timing.retry_gaps.empty()) return since;
+  const std::size_t step = std::min<std::size_t>(beyond, timing.retry_gaps.size() - 1);
+  return since.addMSecs(timing.retry_gaps[step].count());
+}
 
 MaintenancePlan plan_maintenance(const QList<QJsonObject>& devices,
                                  std::map<QString, SecuredConnection>& connections,
@@ -52,13 +76,14 @@ MaintenancePlan plan_maintenance(const QList<QJsonObject>& devices,
     }
   }
   const auto api_check_period_ms = timing.api_check_period.count();
-  const auto retry_reset_s = timing.retry_reset.count();
-  int best_retry = CONNECTION_MAX_RETRY;
+  int best_retry = 0;
   for (const QJsonObject& device : devices) {
     const QString id = device.value("id").toString();
     const auto found = connections.find(id);
     if (found == connections.end()) continue;
     SecuredConnection& connection = found->second;
+    connection.next_attempt_at =
+        next_automatic_attempt(connection, auto_reconnect(device), now, timing);
     switch (connection.connection_status) {
       case ConnectionStatus::CONNECTED:
         if (!connection.ssh_proc || !connection.ssh_proc->running()) {
@@ -73,13 +98,8 @@ MaintenancePlan plan_maintenance(const QList<QJsonObject>& devices,
         break;
       case ConnectionStatus::DISCONNECTED:
       case ConnectionStatus::ERROR:
-        if (!auto_reconnect(device)) break;
-        if (connection.err_retry_count >= CONNECTION_MAX_RETRY &&
-            connection.last_connection_attempt &&
-            connection.last_connection_attempt->secsTo(now) > retry_reset_s)
-          connection.err_retry_count = 0;
-        if (connection.err_retry_count < CONNECTION_MAX_RETRY &&
-            connection.err_retry_count < best_retry) {
+        if (!connection.next_attempt_at || *connection.next_attempt_at > now) break;
+        if (!plan.candidate || connection.err_retry_count < best_retry) {
           best_retry = connection.err_retry_count;
           plan.candidate = id;
         }
@@ -95,7 +115,7 @@ MaintenancePlan plan_maintenance(const QList<QJsonObject>& devices,
 
 SecuredConnectionManager::SecuredConnectionManager(SecuredConnectionOptions options,
                                                    QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), ledger_(options_.tunnel_ledger_file) {
   pool_.setMaxThreadCount(POOL_THREADS);
   maintenance_timer_.setInterval(options_.timing.maintenance_period);
   connect(&maintenance_timer_, &QTimer::timeout, this, [this] {
@@ -119,10 +139,13 @@ SecuredConnectionManager::~SecuredConnectionManager() {
     for (auto& terminal : terminals_) processes.push_back(std::move(terminal));
     terminals_.clear();
   }
-  for (const auto& process : processes) process->terminate();
+  for (const auto& process : processes) end_tunnel(process);
 }
 
 void SecuredConnectionManager::defered_start() {
+  // Before the first block claim: a killed console's tunnels still listen on
+  // ports of the blocks this one is about to claim.
+  ledger_.end_leftovers();
   port_manager();
   reload_agent();
   maintenance_timer_.start();
@@ -277,17 +300,37 @@ void SecuredConnectionManager::recycle(const TunnelPorts& ports) {
     allocator.recycle_port(port);
 }
 
+bool SecuredConnectionManager::end_tunnel(const std::shared_ptr<ChildProcess>& process) {
+  if (!process) return true;
+  const bool ended = process->terminate();
+  if (ended) ledger_.remove(process->pid());
+  return ended;
+}
+
+// The record must be in ERROR already, so the next automatic attempt can be
+// worked out.
+void SecuredConnectionManager::note_failure(SecuredConnection& connection, const QString& message,
+                                            bool auto_reconnect) const {
+  const QDateTime failed_at = now();
+  connection.err_retry_count += 1;
+  connection.err_msg << message;
+  connection.last_error = meaningful_failure_line(message);
+  connection.last_failure_at = failed_at;
+  connection.next_attempt_at =
+      next_automatic_attempt(connection, auto_reconnect, failed_at, options_.timing);
+}
+
 // Checks the record, works out the tunnel and allocates its ports. A failure
 // leaves the record in ERROR with the reason and one more failure counted.
 std::optional<SecuredConnectionManager::Prepared> SecuredConnectionManager::prepare_attempt(
     const QJsonObject& record, const Mutate& mutate, const std::function<void()>& notify) {
   const QString config_ip = record.value("ip").toString();
+  const bool automatic = auto_reconnect(record);
   const auto fail = [&](const QString& message) {
     qCWarning(lc_cman).noquote() << message;
     mutate([&](SecuredConnection& c) {
-      c.err_retry_count += 1;
-      c.err_msg << message;
       c.connection_status = ConnectionStatus::ERROR;
+      note_failure(c, message, automatic);
     });
     notify();
   };
@@ -310,6 +353,7 @@ std::optional<SecuredConnectionManager::Prepared> SecuredConnectionManager::prep
   }
 
   Prepared prepared;
+  prepared.device_id = record.value("id").toString();
   SshTunnelParams& params = prepared.params;
   params.user_role = role;
   params.account = *account;
@@ -346,8 +390,7 @@ std::optional<SecuredConnectionManager::Prepared> SecuredConnectionManager::prep
       recycle(params.ports);
       mutate([&](SecuredConnection& c) {
         c.connection_status = ConnectionStatus::ERROR;
-        c.err_retry_count += 1;
-        c.err_msg << text;
+        note_failure(c, text, automatic);
       });
       notify();
       return std::nullopt;
@@ -365,22 +408,24 @@ SecuredConnectionManager::TunnelCheck SecuredConnectionManager::open_and_check(
     SshTunnelParams params = prepared.params;
     params.accept_new_host_key = accept_new_host_key;
 #ifdef Q_OS_WIN
-    TunnelOutcome outcome =
-        open_plink_tunnel(options_.plink_program, params, options_.timing.plink_open);
+    const QString& program = options_.plink_program;
+    TunnelOutcome outcome = open_plink_tunnel(program, params, options_.timing.plink_open);
 #else
-    TunnelOutcome outcome =
-        open_linux_tunnel(options_.ssh_program, params, options_.timing.tunnel_open);
+    const QString& program = options_.ssh_program;
+    TunnelOutcome outcome = open_linux_tunnel(program, params, options_.timing.tunnel_open);
 #endif
     check.message = outcome.message;
     process = std::move(outcome.process);
     if (!process) return check;
+    ledger_.add(process->pid(), program, tunnel_forwards(params.user_role, params.ports),
+                prepared.device_id);
     const TunnelPorts& ports = params.ports;
     const QString reason =
         _check_api_connection(get_preffered_api_check_port(ports.guest_api, ports.oper_api,
                                                            ports.admin_api, params.user_role),
                               options_.timing.api_timeouts);
     if (!reason.isEmpty()) {
-      process->terminate();
+      end_tunnel(process);
       check.message += QStringLiteral("Check api connection failed\n") + reason;
       return check;
     }
@@ -388,7 +433,7 @@ SecuredConnectionManager::TunnelCheck SecuredConnectionManager::open_and_check(
     check.ok = true;
     check.process = std::move(process);
   } catch (const std::exception& error) {
-    if (process) process->terminate();
+    end_tunnel(process);
     check.ok = false;
     check.process.reset();
     check.message = QString::fromLocal8Bit(error.what());
@@ -402,6 +447,11 @@ AttemptResult SecuredConnectionManager::_connect(const std::optional<QJsonObject
     return AttemptResult::NO_RECORD;
   }
   const QString id = record->value("id").toString();
+  // A job queued before close_all may only start now.
+  if (closing_) {
+    qCDebug(lc_cman).noquote() << "Closing: no connection attempt for" << id;
+    return AttemptResult::CLOSING;
+  }
   {
     std::lock_guard guard(mlock_);
     auto found = connections_.find(id);
@@ -422,6 +472,7 @@ AttemptResult SecuredConnectionManager::_connect(const std::optional<QJsonObject
     }
     connection.connection_status = ConnectionStatus::CONNECTING;
     connection.connection_name = record->value("name").toString();
+    connection.next_attempt_at.reset();
   }
   const auto notify = [this, &id] { Q_EMIT connection_status_changed(id); };
   const Mutate mutate = [this, &id](const std::function<void(SecuredConnection&)>& change) {
@@ -436,26 +487,44 @@ AttemptResult SecuredConnectionManager::_connect(const std::optional<QJsonObject
 
   const TunnelCheck check = open_and_check(*prepared, false);
   if (check.ok) {
-    mutate([&](SecuredConnection& c) {
-      c.set_ports(prepared->params.ports);
-      c.connection_status = ConnectionStatus::CONNECTED;
-      c.connection_params = *record;
-      c.user_role = prepared->params.user_role;
-      c.err_retry_count = 0;
-      c.err_msg.clear();
-      c.device_info = check.device_info;
-      c.ssh_proc = check.process;
-      c.last_api_check.reset();
-    });
+    bool stored = false;
+    {
+      std::lock_guard guard(mlock_);
+      if (!closing_) {
+        SecuredConnection& c = connections_[id];
+        c.set_ports(prepared->params.ports);
+        c.connection_status = ConnectionStatus::CONNECTED;
+        c.connection_params = *record;
+        c.user_role = prepared->params.user_role;
+        c.err_retry_count = 0;
+        c.err_msg.clear();
+        c.device_info = check.device_info;
+        c.ssh_proc = check.process;
+        c.last_api_check.reset();
+        c.last_error.reset();
+        c.last_failure_at.reset();
+        c.next_attempt_at.reset();
+        stored = true;
+      }
+    }
+    if (stored) {
+      notify();
+      qCDebug(lc_cman).noquote() << "Connected" << id;
+      return AttemptResult::CONNECTED;
+    }
+    // close_all began while the tunnel opened and may already be past its
+    // search for connected records.
+    qCDebug(lc_cman).noquote() << "Closing: the tunnel of" << id << "just opened is ended";
+    end_tunnel(check.process);
+    recycle(prepared->params.ports);
+    mutate([](SecuredConnection& c) { c.reset_values(ConnectionStatus::DISCONNECTED); });
     notify();
-    qCDebug(lc_cman).noquote() << "Connected" << id;
-    return AttemptResult::CONNECTED;
+    return AttemptResult::CLOSING;
   }
   recycle(prepared->params.ports);
   mutate([&](SecuredConnection& c) {
     c.reset_values(ConnectionStatus::ERROR);
-    c.err_retry_count += 1;
-    c.err_msg << check.message;
+    note_failure(c, check.message, auto_reconnect(*record));
   });
   notify();
   qCDebug(lc_cman).noquote() << "Not connected" << id;
@@ -474,6 +543,7 @@ void SecuredConnectionManager::_diconnect(const std::optional<QJsonObject>& reco
 void SecuredConnectionManager::diconnect_id(const QString& id, bool emit_status) {
   std::shared_ptr<ChildProcess> process;
   TunnelPorts ports;
+  bool automatic = false;
   {
     std::lock_guard guard(mlock_);
     const auto found = connections_.find(id);
@@ -490,12 +560,13 @@ void SecuredConnectionManager::diconnect_id(const QString& id, bool emit_status)
     process = std::move(connection.ssh_proc);
     connection.ssh_proc.reset();
     ports = connection.ports();
+    automatic = connection.connection_params && auto_reconnect(*connection.connection_params);
   }
   if (emit_status) Q_EMIT connection_status_changed(id);
 
   if (process) {
     qCDebug(lc_cman) << "Closing ssh tunnel";
-    if (process->terminate())
+    if (end_tunnel(process))
       qCDebug(lc_cman) << "Closed ssh tunnel";
     else
       qCCritical(lc_cman) << "Failed to terminate ssh tunnel, pid" << process->pid();
@@ -503,7 +574,10 @@ void SecuredConnectionManager::diconnect_id(const QString& id, bool emit_status)
   recycle(ports);
   {
     std::lock_guard guard(mlock_);
-    connections_[id].reset_values(ConnectionStatus::DISCONNECTED);
+    SecuredConnection& connection = connections_[id];
+    connection.reset_values(ConnectionStatus::DISCONNECTED);
+    connection.next_attempt_at =
+        next_automatic_attempt(connection, automatic, now(), options_.timing);
   }
   if (emit_status) Q_EMIT connection_status_changed(id);
   qCDebug(lc_cman).noquote() << "Disconnected" << id;
@@ -543,18 +617,25 @@ void SecuredConnectionManager::_maintain_connections() {
 
   for (const QString& id : plan.dead_tunnels) {
     qCWarning(lc_cman).noquote() << "Ssh proc terminated on the background for" << id;
+    {
+      std::lock_guard guard(mlock_);
+      SecuredConnection& connection = connections_[id];
+      connection.last_error = tunnel_end_reason(connection.ssh_proc);
+    }
     diconnect_async(id);
   }
   for (const auto& [id, port] : plan.api_checks) {
     if (closing_) return;
     const QString reason = _check_api_connection(port, options_.timing.api_timeouts);
+    std::lock_guard guard(mlock_);
+    SecuredConnection& connection = connections_[id];
+    connection.last_api_check = now();
     if (!reason.isEmpty()) {
       qCWarning(lc_cman).noquote()
           << QStringLiteral("Api check failed for %1 with status %2").arg(id, reason);
+      connection.last_error = QStringLiteral("Api check failed: %1").arg(reason);
       diconnect_async(id);
     }
-    std::lock_guard guard(mlock_);
-    connections_[id].last_api_check = now();
   }
   if (plan.candidate) {
     try {
@@ -593,10 +674,9 @@ std::optional<SecuredConnection> SecuredConnectionManager::test_connect(
     result.device_info = check.device_info;
   } else {
     result.connection_status = ConnectionStatus::ERROR;
-    result.err_retry_count += 1;
-    result.err_msg << check.message;
+    note_failure(result, check.message, auto_reconnect(*record));
   }
-  if (check.process) check.process->terminate();
+  end_tunnel(check.process);
   return result;
 }
 

@@ -16,7 +16,14 @@
 // connection_status_changed is emitted from pool threads (and from the caller
 // of get_connection when it creates a record); receivers on the event-loop
 // thread get it queued. maintain_semaphore_ is taken without waiting, so
-// passes never overlap. closing_ is atomic.
+// passes never overlap. closing_ is atomic; an attempt reads it when it
+// starts and again under mlock_ when it would store its tunnel, and close_all
+// sets it before it looks for connected records under mlock_, so a tunnel is
+// either found by close_all or ended by its own attempt, never left open.
+// The ssh children are started by ChildProcess's own long-lived spawner
+// thread (so they end with the console, not with the pool thread that asked
+// for them), and each open tunnel is listed in the tunnel ledger (its own
+// lock) until it is ended.
 
 #include <QJsonArray>
 #include <QObject>
@@ -34,6 +41,7 @@
 
 #include "conn/dynamic_tcp_port_manager.h"
 #include "conn/secured_connection.h"
+#include "conn/tunnel_ledger.h"
 #include "core/utilities.h"
 #include "http/http_request.h"
 
@@ -47,7 +55,13 @@ struct SecuredConnectionTiming {
   std::chrono::milliseconds api_check_period{12000};   // CONNECTIONS_API_CHECK_MS
   TunnelOpenTiming tunnel_open;                        // 2 s settle + 1 s wait
   PlinkOpenTiming plink_open;                          // Windows: 0.2 s + 1 s, 10 launches
-  std::chrono::seconds retry_reset{300};               // CONNECTION_AUTORECONNECT_NEXT_EPOCH_SEC
+  // After CONNECTION_MAX_RETRY failures in a row, each further automatic
+  // attempt waits the next of these gaps after the last failure, the last
+  // gap repeating, so a short outage costs seconds and a dead device is
+  // still tried every two minutes.
+  std::vector<std::chrono::milliseconds> retry_gaps{
+      std::chrono::seconds(15), std::chrono::seconds(30), std::chrono::seconds(60),
+      std::chrono::seconds(120)};
   http::Timeouts api_timeouts{std::chrono::seconds(8), std::chrono::seconds(8)};
   std::chrono::milliseconds close_wait_step{500};
   int close_wait_steps = 20;
@@ -61,6 +75,8 @@ struct SecuredConnectionOptions {
   QString pageant_program = application_path("conn/bin/win64/pageant.exe");
   // Empty: known_hosts in the settings folder.
   QString known_hosts_file;
+  // Empty: tunnels.json in the settings folder.
+  QString tunnel_ledger_file;
   std::vector<TcpPortBlock> port_blocks{TCP_PORT_FREE_BLOCKS.begin(), TCP_PORT_FREE_BLOCKS.end()};
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 };
@@ -69,13 +85,25 @@ struct SecuredConnectionOptions {
 // "pageant" is true and whose key is not blank, in registry order.
 QStringList pageant_key_arguments(const QJsonArray& registry);
 
-// How one call of the blocking connection attempt ended.
-enum class AttemptResult { CONNECTED, FAILED, ALREADY_CONNECTED, IN_PROGRESS, NO_RECORD };
+// How one call of the blocking connection attempt ended. CLOSING: close_all
+// has begun, so no tunnel was opened or the one just opened was ended.
+enum class AttemptResult { CONNECTED, FAILED, ALREADY_CONNECTED, IN_PROGRESS, NO_RECORD, CLOSING };
+
+// When the maintenance may start the next automatic attempt for a device:
+// none unless it is DISCONNECTED or ERROR with auto_reconnect; with fewer
+// than CONNECTION_MAX_RETRY failures in a row at once (the last failure's
+// time, or now); after that the failure's time plus the retry gap for the
+// count.
+std::optional<QDateTime> next_automatic_attempt(const SecuredConnection& connection,
+                                                bool auto_reconnect, const QDateTime& now,
+                                                const SecuredConnectionTiming& timing);
 
 // What one maintenance pass is to do, decided from the registry's device
 // records (in registry order) and the connection records, all of which exist.
-// Deciding resets the retry count of devices whose last automatic attempt is
-// old enough and stamps the candidate's attempt time.
+// The candidate is the device with the fewest failures among those whose
+// next automatic attempt is due, the earlier in the registry on ties.
+// Deciding stores every record's next_attempt_at and stamps the candidate's
+// attempt time.
 struct MaintenancePlan {
   bool attempt_in_progress = false;
   QStringList dead_tunnels;
@@ -100,7 +128,9 @@ public:
   // Waits for running jobs and ends every tunnel still open.
   ~SecuredConnectionManager() override;
 
-  // Port allocator, worker pool and maintenance timer. Event-loop thread, once.
+  // Ends the tunnels a killed console of the same settings folder left
+  // running, then the port allocator, worker pool and maintenance timer.
+  // Event-loop thread, once.
   void defered_start();
 
   // False when the registry has no such device, or while closing.
@@ -154,6 +184,10 @@ private:
                                           const std::function<void()>& notify);
   TunnelCheck open_and_check(const Prepared& prepared, bool accept_new_host_key);
   void recycle(const TunnelPorts& ports);
+  // Ends the tunnel and takes it off the ledger; false when it would not end.
+  bool end_tunnel(const std::shared_ptr<ChildProcess>& process);
+  void note_failure(SecuredConnection& connection, const QString& message,
+                    bool auto_reconnect) const;
   void diconnect_id(const QString& id, bool emit_status);
   void start_job(const QString& name, std::function<void()> job);
   std::optional<QJsonObject> find_device(const QString& id) const;
@@ -164,6 +198,8 @@ private:
   const SecuredConnectionOptions options_;
   mutable std::mutex mlock_;
   std::map<QString, SecuredConnection> connections_;
+
+  TunnelLedger ledger_;
 
   std::mutex port_manager_lock_;
   std::unique_ptr<DynamicTcpPortManager> port_manager_;

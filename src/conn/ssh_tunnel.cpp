@@ -96,6 +96,56 @@ HostKeyProblem plink_host_key_problem(const QString& output) {
   return HostKeyProblem::NONE;
 }
 
+namespace {
+
+// Lines that never say what went wrong: OpenSSH's -v chatter, its banners
+// and its closing summaries.
+bool is_noise(const QString& line) {
+  static const QRegularExpression noise(
+      "^(debug\\d:|OpenSSH_|@|Warning: Permanently added|Authenticated to|Transferred:|"
+      "Bytes per second:|Opened ssh tunnel|Allocating free )");
+  return noise.match(line).hasMatch();
+}
+
+// True but unhelpful on their own: OpenSSH prints them after the real reason.
+bool is_generic(const QString& line) {
+  return line == "Host key verification failed." || line == "Could not request local forwarding.";
+}
+
+}  // namespace
+
+QString meaningful_failure_line(const QString& message) {
+  QStringList lines;
+  for (const QString& raw : message.split('\n')) {
+    const QString line = raw.trimmed();
+    if (!line.isEmpty()) lines << line;
+  }
+  if (lines.isEmpty()) return {};
+  const qsizetype check = lines.indexOf(QStringLiteral("Check api connection failed"));
+  if (check >= 0)
+    return check + 1 < lines.size() ? lines[check] + ": " + lines[check + 1] : lines[check];
+
+  // In the order in which they explain the others: a changed key also ends
+  // in "Host key verification failed.", a refused login may follow a
+  // warning about the known-hosts file.
+  static const QRegularExpression reasons[] = {
+      QRegularExpression("Host key for \\S+ has changed"),
+      QRegularExpression("No \\S+ host key is known for"),
+      QRegularExpression("Permission denied|Too many authentication failures"),
+      QRegularExpression("Connection refused|Connection timed out|Operation timed out|"
+                         "No route to host|Network is unreachable|Could not resolve hostname|"
+                         "Address already in use|Connection closed by|Connection reset"),
+  };
+  for (const QRegularExpression& reason : reasons)
+    for (const QString& line : lines)
+      if (!is_noise(line) && reason.match(line).hasMatch()) return line;
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+    if (!is_noise(*line) && !is_generic(*line)) return *line;
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+    if (!is_noise(*line)) return *line;
+  return lines.last();
+}
+
 // ------------------------------------------------------------------ opening
 
 TunnelOutcome open_linux_tunnel(const QString& program, const SshTunnelParams& params,

@@ -70,6 +70,13 @@ enum class HostKeyProblem { NONE, UNKNOWN, CHANGED };
 HostKeyProblem openssh_host_key_problem(const QString& output);
 HostKeyProblem plink_host_key_problem(const QString& output);
 
+// The one line of a failed attempt's text that tells the user what went
+// wrong: the client's reason among its banners and -v chatter (a changed or
+// unknown host key, a refused login, an unreachable or refusing host, a busy
+// local port), or a failed health check with its reason; else the last
+// meaningful line. Empty for an empty text.
+QString meaningful_failure_line(const QString& message);
+
 struct TunnelOpenTiming {
   std::chrono::milliseconds settle{2000};         // LINUX_CONNECT_TIMEOUT_SEC
   std::chrono::milliseconds response_wait{1000};  // CONNECTION_RESPONSE_WAIT_TIMEOUT

@@ -1,15 +1,23 @@
 // The child process behind every tunnel, and the Windows client's launch loop
 // run against a stand-in for plink that answers the way plink does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <thread>
 
 #include "conn/child_process.h"
+#include "conn/process_identity.h"
 #include "conn/secured_connection_manager.h"
 #include "conn/ssh_tunnel.h"
 #include "conn/windows_command_line.h"
@@ -39,6 +47,66 @@ TEST(ChildProcessTest, WithoutAnInputPipeTheInputIsEmpty) {
   ASSERT_TRUE(process->wait_for_exit(5s));
   EXPECT_EQ(process->standard_output(), QByteArray("end\n"));
   EXPECT_FALSE(process->write_input_and_close("y\n"));
+}
+
+TEST(ChildProcessTest, AProgramThatCannotStartIsReportedWithItsReason) {
+  try {
+    ChildProcess::start("/nonexistent/ssh", {"-NT"});
+    ADD_FAILURE() << "started";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Cannot start /nonexistent/ssh: No such file or directory");
+  }
+}
+
+// Descriptors the console opened without close-on-exec (a library's, or one
+// inherited) must not reach an ssh client that may outlive their purpose.
+TEST(ChildProcessTest, OnlyTheThreeStandardStreamsReachTheProgram) {
+  const int inheritable = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(inheritable, 3);
+  auto process = ChildProcess::start("/bin/sleep", {"30"});
+  ::close(inheritable);
+  // Looked at from outside; sleep itself opens files for a moment while it
+  // starts, so what counts is what stays open.
+  QStringList open;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        open = QDir(QStringLiteral("/proc/%1/fd").arg(process->pid()))
+                   .entryList(QDir::Files | QDir::System, QDir::Name);
+        return open == QStringList{"0", "1", "2"};
+      },
+      3000))
+      << open.join(' ').toStdString();
+  EXPECT_TRUE(process->terminate());
+}
+
+// A pool thread that asked for the child may expire long before the tunnel
+// is closed; the child must not go with it.
+TEST(ChildProcessTest, OutlivesTheThreadThatStartedIt) {
+  std::shared_ptr<ChildProcess> process;
+  std::thread([&process] { process = ChildProcess::start("/bin/sleep", {"30"}); }).join();
+  QThread::msleep(300);
+  EXPECT_TRUE(process->running());
+  EXPECT_TRUE(process->terminate());
+}
+
+// A console killed with SIGKILL gets no chance to end its children, so they
+// must end by themselves.
+TEST(ChildProcessTest, EndsWhenItsParentIsKilled) {
+  QProcess parent;
+  parent.start(CORVEXA_TUNNEL_HELPER, {"spawn", "/bin/sleep", "300"});
+  ASSERT_TRUE(parent.waitForReadyRead(10000)) << parent.readAllStandardError().toStdString();
+  const QString line = QString::fromLocal8Bit(parent.readLine()).trimmed();
+  ASSERT_TRUE(line.startsWith("CHILD ")) << line.toStdString();
+  const qint64 child = line.section(' ', 1).toLongLong();
+  const std::optional<ProcessStat> stat = process_stat(child);
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->parent, parent.processId());
+
+  ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
+  ASSERT_TRUE(parent.waitForFinished(5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !is_same_process_running(child, stat->start_ticks); }, 5000))
+      << "pid " << child << " still runs";
 }
 
 struct QuoteCase {

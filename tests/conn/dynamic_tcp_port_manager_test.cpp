@@ -3,7 +3,10 @@
 // blocks and parallel callers. Runs in a private network namespace, so the
 // fixed ports are free unless a test occupies them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QHostAddress>
 #include <QMutex>
@@ -253,6 +256,35 @@ TEST(PortProbe, TellsListenedPortsFromFreeOnes) {
                              Probe{-1, false}, Probe{70000, false}}) {
     EXPECT_EQ(DynamicTcpPortManager::is_port_in_use(probe.port), probe.in_use) << probe.port;
   }
+}
+
+// Out of descriptors the probe cannot be made; that must not pass for "nobody
+// listens", and the port must not be lost either.
+TEST(PortProbe, APortThatCannotBeProbedIsNeitherHandedOutNorDropped) {
+  DynamicTcpPortManager manager;
+  ASSERT_EQ(manager.get_free_port(), BASE);  // the block is claimed
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  rlimit exhausted = saved;
+  exhausted.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+  const bool in_use = DynamicTcpPortManager::is_port_in_use(BASE + 1);
+  const std::optional<bool> probed = DynamicTcpPortManager::probe_port(BASE + 1);
+  std::string failure;
+  try {
+    const int port = manager.get_free_port();
+    failure = "handed out " + std::to_string(port);
+  } catch (const std::runtime_error& error) {
+    failure = error.what();
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  EXPECT_TRUE(in_use);
+  EXPECT_FALSE(probed);
+  EXPECT_THAT(failure, ::testing::StartsWith("Cannot probe port " + std::to_string(BASE + 1)));
+  EXPECT_EQ(manager.get_free_port(), BASE + 1) << "the port stayed in line";
 }
 
 }  // namespace

@@ -5,85 +5,106 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "conn/eventbus_listener.h"
-#include "support/temp_home.h"
+#include "support/free_port.h"
+#include "support/local_broker.h"
 
 namespace corvexa::conn {
 namespace {
 
 constexpr int WAIT_MS = 5000;
 
-int free_port() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
-  return server.serverPort();
-}
+using test::free_port;
+using test::LocalBroker;
 
-// A mosquitto of the test's own on 127.0.0.1:port.
-class LocalBroker {
+// A broker that says only what a case needs it to say, on a port of the
+// system's choosing: acknowledges or refuses the connection, or never
+// answers; acknowledges the subscription, refuses it or holds it back.
+class ScriptedBroker {
 public:
-  explicit LocalBroker(int port) : port_(port) {}
-  ~LocalBroker() { stop(); }
+  enum class Suback { ANSWER, HOLD, REFUSE };
+  struct Script {
+    std::optional<int> connack;  // return code; none: never answer CONNECT
+    Suback suback = Suback::ANSWER;
+    int close_after_ms = -1;  // close the connection this long after CONNECT
+  };
 
-  bool start() {
-    const QString config = QDir::tempPath() + QStringLiteral("/mosquitto-%1.conf").arg(port_);
-    const QByteArray text = QStringLiteral(
-                                "listener %1 127.0.0.1\nallow_anonymous true\n"
-                                "persistence false\n")
-                                .arg(port_)
-                                .toUtf8();
-    if (!test::write_file(config, text)) return false;
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start("mosquitto", {"-c", config});
-    if (!process_->waitForStarted(WAIT_MS)) return false;
-    const bool answering = QTest::qWaitFor(
-        [this] {
-          QTcpSocket probe;
-          probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-          return probe.waitForConnected(100);
-        },
-        WAIT_MS);
-    // Another test may have taken the free port first: then mosquitto ends
-    // at once (it cannot bind) and whatever answered is not our broker.
-    return answering && !process_->waitForFinished(200);
+  explicit ScriptedBroker(Script script) : script_(script) {
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket_ = socket;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { read(); });
+      }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
   }
 
-  void stop() {
-    if (!process_) return;
-    process_->terminate();
-    if (!process_->waitForFinished(WAIT_MS)) process_->kill();
-    process_->waitForFinished();
-    process_.reset();
+  int port() const { return server_.serverPort(); }
+  bool got_subscribe() const { return !held_suback_.isEmpty() || subscribes_ > 0; }
+  void release_suback() {
+    if (socket_ && !held_suback_.isEmpty()) socket_->write(held_suback_);
+    held_suback_.clear();
   }
-
-  // Publishes one message with QoS 0 and waits until mosquitto_pub is done.
-  bool publish(const QString& topic, const QByteArray& payload) const {
-    QProcess pub;
-    // Through standard input, so the payload's bytes go out exactly as given
-    // (not as program arguments); an empty one needs -n instead.
-    pub.start("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(port_), "-q", "0", "-t",
-                                topic, payload.isEmpty() ? "-n" : "-s"});
-    pub.write(payload);
-    pub.closeWriteChannel();
-    return pub.waitForFinished(WAIT_MS) && pub.exitCode() == 0;
-  }
-
-  int port() const { return port_; }
 
 private:
-  int port_;
-  std::unique_ptr<QProcess> process_;
+  void read() {
+    buffer_ += socket_->readAll();
+    for (;;) {
+      // Fixed header: type, then the remaining length in 7-bit groups.
+      int length = 0, shift = 0, at = 1;
+      for (; at < buffer_.size() && at <= 4; ++at) {
+        length |= (quint8(buffer_[at]) & 0x7f) << shift;
+        shift += 7;
+        if (!(quint8(buffer_[at]) & 0x80)) break;
+      }
+      if (at >= buffer_.size() || buffer_.size() < at + 1 + length) return;
+      const quint8 type = quint8(buffer_[0]) & 0xf0;
+      const QByteArray body = buffer_.mid(at + 1, length);
+      buffer_.remove(0, at + 1 + length);
+      handle(type, body);
+    }
+  }
+
+  void handle(quint8 type, const QByteArray& body) {
+    if (type == 0x10) {  // CONNECT
+      if (script_.close_after_ms >= 0)
+        QTimer::singleShot(script_.close_after_ms, socket_,
+                           [socket = socket_] { socket->close(); });
+      if (script_.connack) socket_->write(QByteArray("\x20\x02\x00", 3) + char(*script_.connack));
+    } else if (type == 0x80) {  // SUBSCRIBE: packet id, then (length, filter, QoS) each
+      ++subscribes_;
+      QByteArray codes;
+      for (int at = 2; at + 2 <= body.size();) {
+        at += 2 + (quint8(body[at]) << 8 | quint8(body[at + 1])) + 1;
+        codes += script_.suback == Suback::REFUSE ? '\x80' : '\x00';
+      }
+      const QByteArray suback =
+          QByteArray(1, '\x90') + char(2 + codes.size()) + body.left(2) + codes;
+      if (script_.suback == Suback::HOLD)
+        held_suback_ = suback;
+      else
+        socket_->write(suback);
+    } else if (type == 0xc0) {  // PINGREQ
+      socket_->write(QByteArray("\xd0\x00", 2));
+    }
+  }
+
+  Script script_;
+  QTcpServer server_;
+  QTcpSocket* socket_ = nullptr;
+  QByteArray buffer_;
+  QByteArray held_suback_;
+  int subscribes_ = 0;
 };
 
 // Records every notification of one listener.
@@ -92,6 +113,7 @@ struct ListenerSpies {
       : topics(&listener, &EventbusListener::topic_received),
         messages(&listener, &EventbusListener::msg_received),
         connected(&listener, &EventbusListener::connected),
+        failed(&listener, &EventbusListener::connection_failed),
         disconnected(&listener, &EventbusListener::disconnected) {}
 
   QStringList topic_names() const {
@@ -103,18 +125,15 @@ struct ListenerSpies {
   QSignalSpy topics;
   QSignalSpy messages;
   QSignalSpy connected;
+  QSignalSpy failed;
   QSignalSpy disconnected;
 };
 
 class EventbusListenerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A free port can be taken by a parallel test before mosquitto binds it.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      broker_ = std::make_unique<LocalBroker>(free_port());
-      if (broker_->start()) return;
-    }
-    FAIL() << "mosquitto did not start";
+    broker_ = std::make_unique<LocalBroker>();
+    ASSERT_TRUE(broker_->start()) << "mosquitto did not start: " << broker_->output().toStdString();
   }
 
   // Connects and waits for the broker's acknowledgement.
@@ -281,18 +300,93 @@ TEST_F(EventbusListenerTest, BrokerGoneEmitsDisconnectedOnceAndTheOwnerCanReconn
   EXPECT_TRUE(listener.is_connected());
 }
 
-TEST_F(EventbusListenerTest, NoBrokerOnThePortMakesConnectFailWithoutNotifications) {
-  const int closed_port = free_port();
+// Every started connection ends in exactly one of connected and
+// connection_failed, and only a connected one in disconnected.
+struct FailureCase {
+  const char* name;
+  std::optional<ScriptedBroker::Script> script;  // none: nobody listens
+  const char* reason_part;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class EventbusFailureTest : public EventbusListenerTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EventbusFailureTest, ReportsAConnectionFailureAndNeverADisconnection) {
+  std::unique_ptr<ScriptedBroker> scripted;
+  int port = free_port();
+  if (GetParam().script) {
+    scripted = std::make_unique<ScriptedBroker>(*GetParam().script);
+    port = scripted->port();
+  }
   EventbusListener listener(false, "SN-4");
   ListenerSpies spies(listener);
-  EXPECT_EQ(listener.connect(closed_port, {"#"}), std::optional<bool>(false));
+  EXPECT_EQ(listener.connect(port, {"#"}), std::optional<bool>(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spies.failed.size() == 1; }, WAIT_MS));
+  EXPECT_EQ(spies.failed.at(0).at(0).toString(), "SN-4");
+  const QString reason = spies.failed.at(0).at(1).toString();
+  EXPECT_TRUE(reason.contains(GetParam().reason_part, Qt::CaseInsensitive)) << reason.toStdString();
   EXPECT_FALSE(listener.is_connected());
   QTest::qWait(300);
-  EXPECT_EQ(spies.connected.size() + spies.disconnected.size(), 0);
+  EXPECT_EQ(spies.connected.size(), 0);
+  EXPECT_EQ(spies.disconnected.size(), 0);
+  EXPECT_EQ(spies.failed.size(), 1);
 
   // A failed attempt leaves nothing behind: the next one goes through.
   ASSERT_EQ(listener.connect(broker_->port(), {"sentinel"}), std::optional<bool>(true));
   ASSERT_TRUE(QTest::qWaitFor([&] { return spies.connected.size() == 1; }, WAIT_MS));
+  publish_sentinel_and_wait(spies);
+}
+
+using Suback = ScriptedBroker::Suback;
+INSTANTIATE_TEST_SUITE_P(
+    Brokers, EventbusFailureTest,
+    ::testing::Values(FailureCase{"nobody_listens", std::nullopt, ""},
+                      FailureCase{"not_authorised", ScriptedBroker::Script{5, Suback::ANSWER, -1},
+                                  "authorised"},
+                      FailureCase{"closed_before_the_answer",
+                                  ScriptedBroker::Script{std::nullopt, Suback::ANSWER, 300}, ""},
+                      FailureCase{"subscription_refused",
+                                  ScriptedBroker::Script{0, Suback::REFUSE, -1}, "Subscribing"},
+                      FailureCase{"closed_before_the_subscription_answer",
+                                  ScriptedBroker::Script{0, Suback::HOLD, 300}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The owner's event loop keeps running while the broker takes its time.
+TEST_F(EventbusListenerTest, ConnectReturnsBeforeTheBrokerAnswers) {
+  ScriptedBroker silent(ScriptedBroker::Script{std::nullopt, Suback::ANSWER, -1});
+  EventbusListener listener(false, "SN-8");
+  ListenerSpies spies(listener);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(listener.connect(silent.port(), {"#"}), std::optional<bool>(true));
+  EXPECT_LT(timer.elapsed(), 500);
+  EXPECT_EQ(listener.connect(silent.port(), {"other"}), std::nullopt) << "already starting";
+  QTest::qWait(500);
+  EXPECT_EQ(spies.connected.size() + spies.failed.size() + spies.disconnected.size(), 0);
+  // Giving up a connection that never came up tells nobody anything.
+  listener.disconnect();
+  QTest::qWait(200);
+  EXPECT_EQ(spies.connected.size() + spies.failed.size() + spies.disconnected.size(), 0);
+}
+
+// A message published right after `connected` must arrive, so connected
+// waits for the broker to take the subscriptions.
+TEST_F(EventbusListenerTest, ConnectedComesOnlyOnceTheSubscriptionsAreAcknowledged) {
+  ScriptedBroker slow(ScriptedBroker::Script{0, Suback::HOLD, -1});
+  EventbusListener listener(false, "SN-9");
+  ListenerSpies spies(listener);
+  ASSERT_EQ(listener.connect(slow.port(), {"a/#", "b"}), std::optional<bool>(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow.got_subscribe(); }, WAIT_MS));
+  QTest::qWait(300);
+  EXPECT_EQ(spies.connected.size(), 0) << "connected before the subscriptions were taken";
+  EXPECT_FALSE(listener.is_connected());
+  slow.release_suback();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spies.connected.size() == 1; }, WAIT_MS));
+  EXPECT_TRUE(listener.is_connected());
+  listener.disconnect();
+  EXPECT_EQ(spies.disconnected.size(), 1);
 }
 
 TEST_F(EventbusListenerTest, PortSourceGivesThePortOrMakesConnectFail) {

@@ -12,9 +12,14 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimeZone>
+#include <tuple>
 
+#include "conn/process_identity.h"
 #include "conn/secured_connection_manager.h"
+#include "conn/tunnel_ledger.h"
 #include "core/settings.h"
 
 namespace {
@@ -192,6 +197,76 @@ INSTANTIATE_TEST_SUITE_P(
                    HostKeyProblem::NONE, HostKeyProblem::CHANGED}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the device tree shows of a failure: the client's reason, not its dump.
+struct FailureLineCase {
+  const char* name;
+  const char* message;
+  const char* line;
+};
+
+void PrintTo(const FailureLineCase& c, std::ostream* os) { *os << c.name; }
+
+class FailureLineTest : public ::testing::TestWithParam<FailureLineCase> {};
+
+TEST_P(FailureLineTest, IsTheReasonAmongTheClientsOutput) {
+  EXPECT_EQ(meaningful_failure_line(GetParam().message), QString(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailureLineTest,
+    ::testing::Values(
+        FailureLineCase{
+            "changed_host_key_banner",
+            "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\r\n"
+            "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\r\n"
+            "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\r\n"
+            "IT IS POSSIBLE THAT SOMEONE IS DOING SOMETHING NASTY!\r\n"
+            "Someone could be eavesdropping on you right now (man-in-the-middle attack)!\r\n"
+            "It is also possible that a host key has just been changed.\r\n"
+            "The fingerprint for the ED25519 key sent by the remote host is\r\n"
+            "SHA256:3fTiJ6i1hx7mIj8aJ2MunpJ4k2Nj6fvnrSHeUXXrfxg.\r\n"
+            "Please contact your system administrator.\r\n"
+            "Add correct host key in /home/u/.corvexa-gui/known_hosts to get rid of this "
+            "message.\r\n"
+            "Offending ED25519 key in /home/u/.corvexa-gui/known_hosts:3\r\n"
+            "Host key for [10.213.1.2]:2200 has changed and you have requested strict checking.\r\n"
+            "Host key verification failed.\r\n",
+            "Host key for [10.213.1.2]:2200 has changed and you have requested strict checking."},
+        FailureLineCase{"unknown_host_key",
+                        "No ED25519 host key is known for 10.213.1.2 and you have requested "
+                        "strict checking.\nHost key verification failed.\n",
+                        "No ED25519 host key is known for 10.213.1.2 and you have requested "
+                        "strict checking."},
+        FailureLineCase{"refused_key_with_trace",
+                        "OpenSSH_9.2p1 Debian-2, OpenSSL 3.0.11 19 Sep 2023\n"
+                        "debug1: Reading configuration data /etc/ssh/ssh_config\n"
+                        "debug1: Authentications that can continue: publickey\n"
+                        "debug1: No more authentication methods to try.\n"
+                        "aiops@10.213.1.2: Permission denied (publickey).\n",
+                        "aiops@10.213.1.2: Permission denied (publickey)."},
+        FailureLineCase{"refused_after_a_warning",
+                        "Warning: Permanently added '[10.213.1.2]:22' (ED25519) to the list of "
+                        "known hosts.\r\naiusr@10.213.1.2: Permission denied (publickey).\r\n",
+                        "aiusr@10.213.1.2: Permission denied (publickey)."},
+        FailureLineCase{"connection_refused_with_trace",
+                        "debug1: connect to address 10.213.1.2 port 22: Connection refused\n"
+                        "ssh: connect to host 10.213.1.2 port 22: Connection refused\n",
+                        "ssh: connect to host 10.213.1.2 port 22: Connection refused"},
+        FailureLineCase{"busy_local_port",
+                        "bind [127.0.0.1]:12174: Address already in use\n"
+                        "channel_setup_fwd_listener_tcpip: cannot listen to port: 12174\n"
+                        "Could not request local forwarding.\n",
+                        "bind [127.0.0.1]:12174: Address already in use"},
+        FailureLineCase{"health_check", "Opened ssh tunnel\nCheck api connection failed\n500",
+                        "Check api connection failed: 500"},
+        FailureLineCase{"no_port_block",
+                        "There is no free TCP_BLOCK, too many application instances are running ?",
+                        "There is no free TCP_BLOCK, too many application instances are running ?"},
+        FailureLineCase{"silent_client", "Failed to open ssh tunnel 255\n",
+                        "Failed to open ssh tunnel 255"},
+        FailureLineCase{"nothing", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ the record
 
 TEST(SecuredConnectionTest, ResetClearsTheAttemptButKeepsHistory) {
@@ -343,27 +418,85 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MaintenancePlanTest, RetriesResumeAfterTheResetTimeOfTheLastAutomaticAttempt) {
+// After the third failure in a row a device is tried again at growing gaps
+// after its last failure (15 s, 30 s, 60 s, then every 120 s), and the
+// record says when.
+struct ScheduleCase {
+  const char* name;
+  ConnectionStatus status;
+  int retries;
+  std::optional<int> failed_s_ago;  // none: no failure recorded
+  bool auto_reconnect;
+  bool picked;
+  std::optional<int> due_s_after_failure;  // none: no automatic attempt at all
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
+class RetryScheduleTest : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(RetryScheduleTest, PicksTheDeviceWhenItsNextAttemptIsDue) {
+  const ScheduleCase& c = GetParam();
   const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000);
-  SecuredConnectionTiming timing;  // 300 s
+  QJsonObject record = device("a");
+  record["auto_reconnect"] = c.auto_reconnect;
+  std::map<QString, SecuredConnection> connections;
+  SecuredConnection& connection = connections["a"];
+  connection.connection_status = c.status;
+  connection.err_retry_count = c.retries;
+  if (c.failed_s_ago) connection.last_failure_at = now.addSecs(-*c.failed_s_ago);
+  const QDateTime failed = connection.last_failure_at.value_or(now);
+
+  const MaintenancePlan plan = plan_maintenance({record}, connections, now, {});
+  EXPECT_EQ(plan.candidate.has_value(), c.picked);
+  const std::optional<QDateTime> due =
+      c.due_s_after_failure ? std::optional(failed.addSecs(*c.due_s_after_failure)) : std::nullopt;
+  EXPECT_EQ(connections["a"].next_attempt_at, due);
+  EXPECT_EQ(connections["a"].err_retry_count, c.retries) << "failures are never forgotten";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, RetryScheduleTest,
+    ::testing::Values(ScheduleCase{"never_failed", S::DISCONNECTED, 0, std::nullopt, true, true, 0},
+                      ScheduleCase{"first_failure_at_once", S::ERROR, 1, 0, true, true, 0},
+                      ScheduleCase{"second_failure_at_once", S::ERROR, 2, 0, true, true, 0},
+                      ScheduleCase{"third_failure_waits", S::ERROR, 3, 14, true, false, 15},
+                      ScheduleCase{"third_failure_after_15s", S::ERROR, 3, 15, true, true, 15},
+                      ScheduleCase{"fourth_failure_waits", S::ERROR, 4, 29, true, false, 30},
+                      ScheduleCase{"fourth_failure_after_30s", S::DISCONNECTED, 4, 30, true, true,
+                                   30},
+                      ScheduleCase{"fifth_failure_waits", S::ERROR, 5, 59, true, false, 60},
+                      ScheduleCase{"fifth_failure_after_60s", S::ERROR, 5, 60, true, true, 60},
+                      ScheduleCase{"sixth_failure_waits", S::ERROR, 6, 119, true, false, 120},
+                      ScheduleCase{"sixth_failure_after_120s", S::ERROR, 6, 120, true, true, 120},
+                      ScheduleCase{"every_120s_from_then_on", S::ERROR, 40, 120, true, true, 120},
+                      ScheduleCase{"no_auto_reconnect", S::ERROR, 1, 0, false, false, std::nullopt},
+                      ScheduleCase{"connecting", S::CONNECTING, 3, 100, true, false, std::nullopt},
+                      ScheduleCase{"disconnecting", S::DISCONNECTING, 0, std::nullopt, true, false,
+                                   std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MaintenancePlanTest, DueDevicesGoFewestFailuresFirst) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000);
   struct Row {
-    std::optional<int> attempt_age_s;  // none: only user-started attempts failed
-    bool picked;
+    int retries_a, failed_s_ago_a;
+    int retries_b, failed_s_ago_b;
+    std::optional<QString> candidate;
   };
-  for (const Row& row :
-       {Row{299, false}, Row{300, false}, Row{301, true}, Row{std::nullopt, false}}) {
-    SCOPED_TRACE(row.attempt_age_s ? *row.attempt_age_s : -1);
+  for (const Row& row : {Row{3, 20, 1, 0, "b"},   // both due: fewer failures first
+                         Row{4, 40, 3, 10, "a"},  // b rests: a goes although it failed more
+                         Row{3, 15, 3, 15, "a"},  // a tie: registry order
+                         Row{3, 5, 4, 5, std::nullopt}}) {
+    SCOPED_TRACE(row.retries_a * 1000 + row.retries_b);
     std::map<QString, SecuredConnection> connections;
-    connections["a"].connection_status = ConnectionStatus::ERROR;
-    connections["a"].err_retry_count = CONNECTION_MAX_RETRY;
-    if (row.attempt_age_s)
-      connections["a"].last_connection_attempt = now.addSecs(-*row.attempt_age_s);
-    const MaintenancePlan plan = plan_maintenance({device("a")}, connections, now, timing);
-    EXPECT_EQ(plan.candidate.has_value(), row.picked);
-    EXPECT_EQ(connections["a"].err_retry_count, row.picked ? 0 : CONNECTION_MAX_RETRY);
-    if (row.picked) {
-      EXPECT_EQ(connections["a"].last_connection_attempt, now);
+    for (const auto& [id, retries, age] : {std::tuple{"a", row.retries_a, row.failed_s_ago_a},
+                                           std::tuple{"b", row.retries_b, row.failed_s_ago_b}}) {
+      connections[id].connection_status = ConnectionStatus::ERROR;
+      connections[id].err_retry_count = retries;
+      connections[id].last_failure_at = now.addSecs(-age);
     }
+    const MaintenancePlan plan = plan_maintenance({device("a"), device("b")}, connections, now, {});
+    EXPECT_EQ(plan.candidate, row.candidate);
   }
 }
 
@@ -411,7 +544,8 @@ TEST(MaintenancePlanTest, ChecksConnectedTunnelsOnlyWhenDue) {
 // ------------------------------------------------------------------ attempts
 
 // A stand-in for ssh that writes its arguments (NUL-separated) to a file,
-// appends a line to a run log, prints `stderr_text` and exits with `code`.
+// appends its start time (ns) to a run log, prints `stderr_text` and exits
+// with `code`.
 class FakeSsh {
 public:
   FakeSsh(const QString& stderr_text, int code) {
@@ -419,7 +553,7 @@ public:
     QFile script(path_);
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     QString text = "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + dir_.filePath("args") + "'\n" +
-                   "echo run >> '" + dir_.filePath("runs") + "'\n";
+                   "date +%s%N >> '" + dir_.filePath("runs") + "'\n";
     if (!stderr_text.isEmpty()) text += "printf '%s' '" + stderr_text + "' >&2\n";
     text += QStringLiteral("exit %1\n").arg(code);
     script.write(text.toUtf8());
@@ -434,10 +568,14 @@ public:
     if (!list.isEmpty() && list.last().isEmpty()) list.removeLast();
     return list;
   }
-  int runs() const {
+  int runs() const { return int(run_times_ms().size()); }
+  QList<qint64> run_times_ms() const {
     QFile file(dir_.filePath("runs"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    return file.readAll().count('\n');
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QList<qint64> times;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) times << line.toLongLong() / 1000000;
+    return times;
   }
 
 private:
@@ -580,6 +718,142 @@ TEST(SecuredMaintenanceTest, AutomaticRetriesStopAfterThreeFailures) {
   EXPECT_EQ(untouched->err_retry_count, 0);
   EXPECT_EQ(manager.get_all_connection_statuses().size(), 2);
   EXPECT_FALSE(manager.connect_async("auto"));  // closing
+}
+
+// A short outage must not cost minutes: after three failures the device is
+// tried again after each retry gap, which grows.
+TEST(SecuredMaintenanceTest, RetriesGoOnAfterGrowingGaps) {
+  FakeSsh ssh("ssh: connect to host 10.9.9.9 port 22: Connection refused", 255);
+  corvexa::save_database(QJsonArray{device("auto")});
+  SecuredConnectionOptions options = fast_options(ssh.path());
+  options.timing.retry_gaps = {300ms, 600ms};
+  SecuredConnectionManager manager(options);
+  manager.defered_start();
+
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 15000 && ssh.runs() < 6)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  manager.close_all();
+  const QList<qint64> runs = ssh.run_times_ms();
+  ASSERT_GE(runs.size(), 6) << "attempts stopped";
+  // The first three come one per pass; then a gap of at least 300 ms, then
+  // at least 600 ms each (the attempt itself takes a little more).
+  const QList<qint64> least_gap{0, 0, 300, 600, 600};
+  for (qsizetype i = 0; i < least_gap.size(); ++i)
+    EXPECT_GE(runs[i + 1] - runs[i], least_gap[i]) << "before attempt " << i + 2;
+  const auto connection = manager.get_connection("auto");
+  ASSERT_TRUE(connection);
+  EXPECT_GE(connection->err_retry_count, 6);
+  EXPECT_EQ(connection->last_error,
+            std::optional<QString>("ssh: connect to host 10.9.9.9 port 22: Connection refused"));
+}
+
+// What the device tree shows after failures: the reason, when it happened
+// and when the next automatic attempt is due; none of it after a success.
+TEST(SecuredAttemptTest, FailuresTellTheReasonAndTheNextAutomaticAttempt) {
+  const QString text =
+      "OpenSSH_9.2p1 Debian-2\ndebug1: No more authentication methods to try.\n"
+      "aiusr@10.9.9.9: Permission denied (publickey).";
+  FakeSsh ssh(text, 255);
+  SecuredConnectionOptions options = fast_options(ssh.path());
+  const QDateTime clock = QDateTime::fromSecsSinceEpoch(1700000000);
+  options.clock = [clock] { return clock; };
+  SecuredConnectionManager manager(options);
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic);
+    QJsonObject record = device(automatic ? "auto" : "manual");
+    record["auto_reconnect"] = automatic;
+    const QList<int> due_s{0, 0, 15, 30, 60, 120, 120};
+    for (qsizetype failures = 1; failures <= due_s.size(); ++failures) {
+      ASSERT_EQ(manager._connect(record), AttemptResult::FAILED);
+      const auto connection = manager.get_connection(record.value("id").toString());
+      EXPECT_EQ(connection->err_retry_count, failures);
+      EXPECT_EQ(connection->last_error,
+                std::optional<QString>("aiusr@10.9.9.9: Permission denied (publickey)."));
+      EXPECT_EQ(connection->last_failure_at, clock);
+      EXPECT_EQ(connection->next_attempt_at,
+                automatic ? std::optional(clock.addSecs(due_s[failures - 1])) : std::nullopt)
+          << failures << " failures";
+    }
+  }
+  // The connection test tells the reason too.
+  const auto tested = manager.test_connect(device("x"));
+  EXPECT_EQ(tested->last_error,
+            std::optional<QString>("aiusr@10.9.9.9: Permission denied (publickey)."));
+}
+
+// ------------------------------------------------------------------ closing
+
+// Our own children whose program is `program`, still running.
+QList<qint64> running_children(const QString& program) {
+  QList<qint64> found;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    const qint64 pid = entry.toLongLong();
+    const auto stat = process_stat(pid);
+    if (!stat || stat->parent != QCoreApplication::applicationPid() || stat->state == 'Z') continue;
+    if (process_command_line(pid).value(0) == program) found << pid;
+  }
+  return found;
+}
+
+TEST(SecuredClosingTest, AnAttemptAfterCloseAllStartsNothing) {
+  FakeSsh ssh({}, 255);
+  SecuredConnectionManager manager(fast_options(ssh.path()));
+  manager.close_all();
+  EXPECT_EQ(manager._connect(device("a")), AttemptResult::CLOSING);
+  EXPECT_EQ(ssh.runs(), 0);
+  EXPECT_FALSE(manager.get_connection("a"));
+}
+
+// An attempt queued or running when close_all begins, which close_all does
+// not wait out, must not leave its tunnel open.
+TEST(SecuredClosingTest, AnAttemptQueuedBeforeCloseAllLeavesNoTunnel) {
+  corvexa::save_database(QJsonArray{device("a")});
+  SecuredConnectionOptions options = fast_options(CORVEXA_TUNNEL_HELPER);
+  options.timing.tunnel_open = {400ms, 100ms};
+  options.timing.close_wait_steps = 1;
+  options.timing.close_wait_step = 10ms;
+  SecuredConnectionManager manager(options);
+  ASSERT_TRUE(manager.connect_async("a"));
+  manager.close_all();
+
+  // Until the attempt is over (its window and the health check).
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(20);
+  }
+  const auto connection = manager.get_connection("a");
+  if (connection) {
+    EXPECT_NE(connection->connection_status, ConnectionStatus::CONNECTED);
+    EXPECT_FALSE(connection->ssh_proc);
+  }
+  EXPECT_EQ(running_children(CORVEXA_TUNNEL_HELPER), QList<qint64>{});
+  EXPECT_TRUE(TunnelLedger().entries().isEmpty());
+}
+
+// The helper as ssh: a tunnel that opens and passes the health check.
+TEST(SecuredClosingTest, CloseAllEndsTheTunnelOfAnAttemptItWaitedFor) {
+  corvexa::save_database(QJsonArray{device("a")});
+  SecuredConnectionOptions options = fast_options(CORVEXA_TUNNEL_HELPER);
+  options.timing.tunnel_open = {400ms, 100ms};
+  options.timing.close_wait_step = 100ms;  // 2 s in all, enough for the attempt
+  SecuredConnectionManager manager(options);
+  ASSERT_TRUE(manager.connect_async("a"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto c = manager.get_connection("a");
+        return c && c->connection_status == ConnectionStatus::CONNECTING;
+      },
+      5000));
+  manager.close_all();
+  const auto connection = manager.get_connection("a");
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(connection->connection_status, ConnectionStatus::DISCONNECTED)
+      << connection->dump_str().toStdString();
+  EXPECT_EQ(running_children(CORVEXA_TUNNEL_HELPER), QList<qint64>{});
 }
 
 }  // namespace

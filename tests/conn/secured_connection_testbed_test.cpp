@@ -11,11 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <functional>
 
+#include "conn/process_identity.h"
 #include "conn/secured_connection_manager.h"
+#include "conn/tunnel_ledger.h"
 #include "core/settings.h"
 #include "http/http_request.h"
 #include "support/device_testbed.h"
@@ -34,7 +37,7 @@ SecuredConnectionOptions testbed_options() {
   options.timing.maintenance_period = 300ms;
   options.timing.api_check_period = 1000ms;
   options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.retry_reset = 2s;
+  options.timing.retry_gaps = {1s, 2s};
   options.timing.api_timeouts = {2000ms, 2000ms};
   return options;
 }
@@ -350,6 +353,68 @@ TEST_F(SecuredTestbedTest, StoppedSshdComesBackWithAutoReconnect) {
   EXPECT_TRUE(wait_until([&] { return status(1) == ConnectionStatus::CONNECTED; }, 30000))
       << manager_->get_connection(id(1))->dump_str().toStdString();
   EXPECT_EQ(manager_->get_connection(id(1))->err_retry_count, 0);
+  EXPECT_FALSE(manager_->get_connection(id(1))->last_error);
+  EXPECT_FALSE(manager_->get_connection(id(1))->next_attempt_at);
+}
+
+// The meaningful line of what ssh said reaches the record for the device tree.
+TEST_F(SecuredTestbedTest, AFailedAttemptNamesTheReason) {
+  bring_up(1);
+  change(1, [&](QJsonObject& r) { r["key"] = bed_->key("viewer"); });  // not the operator's key
+  EXPECT_EQ(manager_->_connect(records_[0]), AttemptResult::FAILED);
+  EXPECT_EQ(manager_->get_connection(id(1))->last_error,
+            std::optional<QString>(
+                QStringLiteral("aiusr@%1: Permission denied (publickey).").arg(bed_->device(1).ip)))
+      << manager_->get_connection(id(1))->dump_str().toStdString();
+
+  change(1, [&](QJsonObject& r) { r["key"] = bed_->key("operator"); });
+  ASSERT_TRUE(bed_->fault(1, {"hostkey-change"}));
+  EXPECT_EQ(manager_->_connect(records_[0]), AttemptResult::FAILED);
+  const std::optional<QString> changed = manager_->get_connection(id(1))->last_error;
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->startsWith("Host key for ")) << changed->toStdString();
+  EXPECT_TRUE(changed->contains("has changed")) << changed->toStdString();
+}
+
+// A console killed with SIGKILL (here a small program holding a tunnel the
+// way the console does) must not leave its tunnel running: the device's
+// API would stay reachable on the local port.
+TEST_F(SecuredTestbedTest, TunnelsEndWhenTheConsoleIsKilled) {
+  bring_up(1);
+  change(1, [&](QJsonObject& r) {
+    r["user_role"] = "admin";
+    r["key"] = bed_->key("admin");
+  });
+  QProcess console;
+  console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  console.start(CORVEXA_TUNNEL_HELPER, {"hold", id(1)});
+  ASSERT_TRUE(console.waitForStarted(5000));
+  ASSERT_TRUE(wait_until([&] { return console.canReadLine(); }, 30000));
+  const QStringList said = QString::fromLocal8Bit(console.readLine()).trimmed().split(' ');
+  ASSERT_EQ(said.value(0), "TUNNEL") << said.join(' ').toStdString();
+  const qint64 tunnel = said.value(1).toLongLong();
+  const int guest_port = said.value(2).toInt();
+  const std::optional<ProcessStat> stat = process_stat(tunnel);
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->parent, console.processId());
+  EXPECT_EQ(process_command_line(tunnel).value(0), LINUX_SSH_PROGRAM);
+  EXPECT_EQ(corvexa::http::get(QStringLiteral("http://localhost:%1/api").arg(guest_port)).status,
+            200);
+
+  ::kill(static_cast<pid_t>(console.processId()), SIGKILL);
+  ASSERT_TRUE(console.waitForFinished(5000));
+  EXPECT_TRUE(wait_until([&] { return !is_same_process_running(tunnel, stat->start_ticks); }, 5000))
+      << "ssh pid " << tunnel << " outlived its console";
+  EXPECT_TRUE(
+      wait_until([&] { return !DynamicTcpPortManager::is_port_in_use(guest_port, 200ms); }, 5000));
+
+  // The killed console could not take its tunnel off the ledger; the next
+  // one finds it gone and forgets it.
+  ASSERT_EQ(TunnelLedger().entries().size(), 1);
+  EXPECT_EQ(TunnelLedger().entries().at(0).pid, tunnel);
+  manager_->defered_start();
+  EXPECT_TRUE(TunnelLedger().entries().isEmpty());
+  manager_->close_all();
 }
 
 }  // namespace
