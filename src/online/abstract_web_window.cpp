@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -28,6 +29,12 @@ IndicatorProgressBar* busy_bar() {
 }
 
 }  // namespace
+
+QString download_result_text(bool succeeded, const QString& reason) {
+  if (succeeded) return QStringLiteral("Download finished");
+  return reason.isEmpty() ? QStringLiteral("Download failed")
+                          : QStringLiteral("Download failed: %1").arg(reason);
+}
 
 QString web_profile_name(const QJsonObject& config) {
   return QLatin1String(WEB_PROFILE_PREFIX) + config.value("id").toVariant().toString();
@@ -76,9 +83,11 @@ QWidget* AbstractWebWindow::get_main_area_widget() {
     });
   } else {
     start_url_ = QUrl();
+    const QString message = get_empty_page_message();
     qCInfo(lc_web_window).noquote()
         << "No address for" << window_class() << "of" << config().value("name").toString()
-        << "- the window stays empty";
+        << (message.isEmpty() ? QStringLiteral("- the window stays empty") : "- " + message);
+    if (!message.isEmpty()) show_message_page(message);
   }
   return content;
 }
@@ -141,20 +150,49 @@ void AbstractWebWindow::on_download_requested(QWebEngineDownloadRequest* downloa
   const QFileInfo target(path);
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
-  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
-    if (!download->isFinished()) return;
-    const bool succeeded = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-    if (!succeeded)
-      qCWarning(lc_web_window).noquote()
-          << "Download to" << path << "failed:" << download->interruptReasonString();
-    // Not modal: the browser and the rest of the program go on meanwhile.
-    auto* box = new QMessageBox(QMessageBox::Information, "Download result", "Download finished",
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    Q_EMIT download_ended(path, succeeded);
-  });
+  // A download the engine gave up on after its own retries stays
+  // interrupted without ever counting as finished, so that ends it too.
+  const auto report = [this, download, path] {
+    if (!download->isFinished() &&
+        download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+      return;
+    disconnect(download, nullptr, this, nullptr);
+    on_download_finished(download, path);
+  };
+  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, report);
+  connect(download, &QWebEngineDownloadRequest::stateChanged, this, report);
   download->accept();
+}
+
+void AbstractWebWindow::on_download_finished(QWebEngineDownloadRequest* download,
+                                             const QString& path) {
+  const bool succeeded = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+  const QString reason = succeeded ? QString() : download->interruptReasonString();
+  if (!succeeded) {
+    qCWarning(lc_web_window).noquote() << "Download to" << path << "failed:" << reason;
+    // Nothing here offers to resume it; cancelling removes the partial file.
+    if (!download->isFinished()) download->cancel();
+  }
+  // Not modal: the browser and the rest of the program go on meanwhile.
+  auto* box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning,
+                              "Download result", download_result_text(succeeded, reason),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  Q_EMIT download_ended(path, succeeded);
+}
+
+void AbstractWebWindow::show_message_page(const QString& message) {
+  const QPalette colours = palette();
+  const QString html =
+      QStringLiteral(
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+          "<body style=\"background:%2;color:%3;font-family:sans-serif;margin:0;"
+          "display:flex;align-items:center;justify-content:center;height:100vh\">"
+          "<p style=\"font-size:1.2em;max-width:40em;text-align:center\">%1</p></body></html>")
+          .arg(message.toHtmlEscaped(), colours.color(QPalette::Window).name(),
+               colours.color(QPalette::WindowText).name());
+  page_->setHtml(html);
 }
 
 void AbstractWebWindow::stop() { dispose(); }

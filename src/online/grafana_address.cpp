@@ -1,0 +1,22 @@
+#include "online/grafana_address.h"
+
+#include "conn/secured_connection_manager.h"
+#include "shell/shell_window.h"
+
+namespace corvexa::online {
+
+QString grafana_address(const QJsonObject& record, conn::SecuredConnectionManager* cman) {
+  if (!cman) {
+    shell::ShellWindow* shell = shell::find_shell_window();
+    cman = shell ? shell->cman() : nullptr;
+  }
+  const QString id = record.value("id").toVariant().toString();
+  if (!cman || id.isEmpty()) return {};
+  const std::optional<conn::SecuredConnection> connection = cman->get_connection(id);
+  // A reset record keeps -1 as its port until the next tunnel is open.
+  if (!connection || !connection->local_guest_api_port || *connection->local_guest_api_port <= 0)
+    return {};
+  return QStringLiteral("http://localhost:%1/grafana/").arg(*connection->local_guest_api_port);
+}
+
+}  // namespace corvexa::online
