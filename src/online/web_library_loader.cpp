@@ -3,14 +3,45 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
+
+// Qt's own modules reach the shared context through these (exported, not in
+// a public header).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace corvexa::online {
 
 namespace {
+
 Q_LOGGING_CATEGORY(lc_web_library, "app.online.library")
+
+// The engine composites on the GPU only when there is an OpenGL context that
+// every other one shares, and it looks for it when its library is loaded.
+// Qt::AA_ShareOpenGLContexts would make Qt create it with the application,
+// loading the OpenGL driver at every start (under Xvfb Mesa's llvmpipe:
+// about 70 ms and 40 MB) although most runs never open a web window; so it
+// is made here, just before the engine comes. Without it (no OpenGL on the
+// platform) the engine draws in software and warns that it was loaded late.
+void provide_share_context() {
+  if (qt_gl_global_share_context()) return;
+  // Lives as long as the application, after the engine's own shutdown.
+  auto* context = new QOpenGLContext(qApp);
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  if (!context->create()) {
+    qCInfo(lc_web_library) << "No OpenGL context to share: the web engine draws in software";
+    delete context;
+    return;
+  }
+  qt_gl_set_global_share_context(context);
 }
+
+}  // namespace
 
 WebLibraryLoader& WebLibraryLoader::instance() {
   static WebLibraryLoader loader;
@@ -36,6 +67,7 @@ const WebLibraryApi* WebLibraryLoader::api() {
   // Never unloaded: its windows' classes must outlive every window. All
   // symbols are bound at once, so a library from another build fails here
   // with the missing name instead of in the middle of opening a window.
+  provide_share_context();
   QLibrary library(path);
   library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
   if (!library.load()) {
