@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -70,14 +71,18 @@ const WebLibraryApi* WebLibraryLoader::api() {
   provide_share_context();
   QLibrary library(path);
   library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-  if (!library.load()) {
-    error_ = QStringLiteral("cannot load %1: %2").arg(path, library.errorString());
+  // Checked first: for a missing file QLibrary reports the last of the
+  // other names it tried, which is not the one that was asked for.
+  if (!QFileInfo::exists(path)) {
+    error_ = QStringLiteral("its library %1 is missing").arg(path);
+  } else if (!library.load()) {
+    error_ = QStringLiteral("its library %1 cannot be loaded: %2").arg(path, library.errorString());
   } else if (auto entry = reinterpret_cast<WebLibraryEntry>(library.resolve(WEB_LIBRARY_ENTRY));
              !entry) {
-    error_ = QStringLiteral("%1 has no entry point %2").arg(path, WEB_LIBRARY_ENTRY);
+    error_ = QStringLiteral("its library %1 has no entry point %2").arg(path, WEB_LIBRARY_ENTRY);
   } else if (const WebLibraryApi* table = entry();
              !table || table->version != WEB_LIBRARY_API_VERSION || !table->create_window) {
-    error_ = QStringLiteral("%1 is of interface version %2, this program needs %3")
+    error_ = QStringLiteral("its library %1 is of interface version %2, this program needs %3")
                  .arg(path)
                  .arg(table ? table->version : 0)
                  .arg(WEB_LIBRARY_API_VERSION);

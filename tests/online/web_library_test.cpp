@@ -83,11 +83,14 @@ protected:
   shell::MainArea* area_ = new shell::MainArea(&shell_);
 };
 
+// What is found where the library is looked for.
+enum class Found { NOTHING, TEXT_FILE, OTHER_LIBRARY };
+
 struct BrokenLibraryCase {
   const char* name;
-  // The file put in the library's place; "" for none at all.
-  QString file;
-  const char* reason;
+  Found found;
+  QString other_library;  // for OTHER_LIBRARY
+  QString reason;
 };
 
 void PrintTo(const BrokenLibraryCase& row, std::ostream* out) { *out << row.name; }
@@ -97,10 +100,9 @@ class BrokenWebLibraryTest : public WebLibraryTest,
 
 TEST_P(BrokenWebLibraryTest, OpenLeavesTheMainAreaAsItWasAndSaysWhy) {
   QTemporaryDir folder;
-  QString path = GetParam().file;
-  if (path.isEmpty()) path = folder.filePath("libcorvexa-web.so");
-  if (path == "text") {
-    path = folder.filePath("libcorvexa-web.so");
+  QString path = folder.filePath("libcorvexa-web.so");
+  if (GetParam().found == Found::OTHER_LIBRARY) path = GetParam().other_library;
+  if (GetParam().found == Found::TEXT_FILE) {
     QFile text(path);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a library\n");
@@ -130,12 +132,17 @@ TEST_P(BrokenWebLibraryTest, OpenLeavesTheMainAreaAsItWasAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, BrokenWebLibraryTest,
-    ::testing::Values(BrokenLibraryCase{"missing", "", "No such file"},
-                      BrokenLibraryCase{"not_a_library", "text", "cannot load"},
-                      BrokenLibraryCase{"without_entry_point", CORVEXA_TEST_STUB_WITHOUT_ENTRY,
-                                        "has no entry point corvexa_web_library_api"},
-                      BrokenLibraryCase{"other_interface_version", CORVEXA_TEST_STUB_OTHER_VERSION,
-                                        "is of interface version 2, this program needs 1"}),
+    ::testing::Values(
+        BrokenLibraryCase{"missing", Found::NOTHING, {}, "is missing"},
+        BrokenLibraryCase{"not_a_library", Found::TEXT_FILE, {}, "cannot be loaded: "},
+        BrokenLibraryCase{"without_entry_point", Found::OTHER_LIBRARY,
+                          CORVEXA_TEST_STUB_WITHOUT_ENTRY,
+                          "has no entry point corvexa_web_library_api"},
+        BrokenLibraryCase{"other_interface_version", Found::OTHER_LIBRARY,
+                          CORVEXA_TEST_STUB_OTHER_VERSION,
+                          QStringLiteral("is of interface version %1, this program needs %2")
+                              .arg(WEB_LIBRARY_API_VERSION + 1)
+                              .arg(WEB_LIBRARY_API_VERSION)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebLibraryLocation, IsBesideTheExecutable) {
