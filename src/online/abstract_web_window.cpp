@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -22,20 +23,23 @@ namespace {
 
 Q_LOGGING_CATEGORY(lc_web_window, "app.online.web")
 
-IndicatorProgressBar* busy_bar() {
-  shell::ShellWindow* shell = shell::find_shell_window();
-  return shell ? shell->services().busy_bar : nullptr;
-}
 
 }  // namespace
+
+QString download_result_text(bool succeeded, const QString& reason) {
+  if (succeeded) return QStringLiteral("Download finished");
+  return reason.isEmpty() ? QStringLiteral("Download failed")
+                          : QStringLiteral("Download failed: %1").arg(reason);
+}
 
 QString web_profile_name(const QJsonObject& config) {
   return QLatin1String(WEB_PROFILE_PREFIX) + config.value("id").toVariant().toString();
 }
 
-AbstractWebWindow::AbstractWebWindow(const QJsonObject& config, const QString& icon_base_name,
+AbstractWebWindow::AbstractWebWindow(const shell::AppServices& services,
+                                     const QJsonObject& config, const QString& icon_base_name,
                                      QWidget* parent)
-    : MainAreaWindow(config, icon_base_name, parent) {
+    : MainAreaWindow(config, icon_base_name, parent), busy_bar_(services.busy_bar) {
   busy_auto_stop_.setSingleShot(true);
   busy_auto_stop_.setInterval(std::chrono::seconds(WEB_BUSY_AUTO_STOP_SEC));
   connect(&busy_auto_stop_, &QTimer::timeout, this, &AbstractWebWindow::stop_busy);
@@ -76,9 +80,11 @@ QWidget* AbstractWebWindow::get_main_area_widget() {
     });
   } else {
     start_url_ = QUrl();
+    const QString message = get_empty_page_message();
     qCInfo(lc_web_window).noquote()
         << "No address for" << window_class() << "of" << config().value("name").toString()
-        << "- the window stays empty";
+        << (message.isEmpty() ? QStringLiteral("- the window stays empty") : "- " + message);
+    if (!message.isEmpty()) show_message_page(message);
   }
   return content;
 }
@@ -103,7 +109,7 @@ QWidget* AbstractWebWindow::get_status_bar() {
 void AbstractWebWindow::on_load_started() {
   progress_->reset();
   if (busy_started_) return;
-  if (IndicatorProgressBar* bar = busy_bar()) {
+  if (IndicatorProgressBar* bar = busy_bar_) {
     bar->start();
     busy_started_ = true;
     busy_auto_stop_.start();
@@ -123,7 +129,7 @@ void AbstractWebWindow::stop_busy() {
   busy_auto_stop_.stop();
   if (!busy_started_) return;
   busy_started_ = false;
-  if (IndicatorProgressBar* bar = busy_bar()) bar->stop();
+  if (IndicatorProgressBar* bar = busy_bar_) bar->stop();
 }
 
 QString AbstractWebWindow::choose_download_path(const QString& proposed, const QString& filter) {
@@ -141,20 +147,49 @@ void AbstractWebWindow::on_download_requested(QWebEngineDownloadRequest* downloa
   const QFileInfo target(path);
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
-  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
-    if (!download->isFinished()) return;
-    const bool succeeded = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-    if (!succeeded)
-      qCWarning(lc_web_window).noquote()
-          << "Download to" << path << "failed:" << download->interruptReasonString();
-    // Not modal: the browser and the rest of the program go on meanwhile.
-    auto* box = new QMessageBox(QMessageBox::Information, "Download result", "Download finished",
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    Q_EMIT download_ended(path, succeeded);
-  });
+  // A download the engine gave up on after its own retries stays
+  // interrupted without ever counting as finished, so that ends it too.
+  const auto report = [this, download, path] {
+    if (!download->isFinished() &&
+        download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+      return;
+    disconnect(download, nullptr, this, nullptr);
+    on_download_finished(download, path);
+  };
+  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, report);
+  connect(download, &QWebEngineDownloadRequest::stateChanged, this, report);
   download->accept();
+}
+
+void AbstractWebWindow::on_download_finished(QWebEngineDownloadRequest* download,
+                                             const QString& path) {
+  const bool succeeded = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+  const QString reason = succeeded ? QString() : download->interruptReasonString();
+  if (!succeeded) {
+    qCWarning(lc_web_window).noquote() << "Download to" << path << "failed:" << reason;
+    // Nothing here offers to resume it; cancelling removes the partial file.
+    if (!download->isFinished()) download->cancel();
+  }
+  // Not modal: the browser and the rest of the program go on meanwhile.
+  auto* box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning,
+                              "Download result", download_result_text(succeeded, reason),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  Q_EMIT download_ended(path, succeeded);
+}
+
+void AbstractWebWindow::show_message_page(const QString& message) {
+  const QPalette colours = palette();
+  const QString html =
+      QStringLiteral(
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+          "<body style=\"background:%2;color:%3;font-family:sans-serif;margin:0;"
+          "display:flex;align-items:center;justify-content:center;height:100vh\">"
+          "<p style=\"font-size:1.2em;max-width:40em;text-align:center\">%1</p></body></html>")
+          .arg(message.toHtmlEscaped(), colours.color(QPalette::Window).name(),
+               colours.color(QPalette::WindowText).name());
+  page_->setHtml(html);
 }
 
 void AbstractWebWindow::stop() { dispose(); }

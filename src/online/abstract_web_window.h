@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "shell/app_services.h"
 #include "shell/main_area_window.h"
 
 class QProgressBar;
@@ -30,11 +31,15 @@ inline constexpr int WEB_BUSY_AUTO_STOP_SEC = 4;
 // The profile name of a device's web windows.
 QString web_profile_name(const QJsonObject& config);
 
+// What the "Download result" box says of a finished download: "Download
+// finished", or that it failed and why.
+QString download_result_text(bool succeeded, const QString& reason);
+
 class AbstractWebWindow : public shell::MainAreaWindow {
   Q_OBJECT
 public:
-  AbstractWebWindow(const QJsonObject& config, const QString& icon_base_name,
-                    QWidget* parent = nullptr);
+  AbstractWebWindow(const shell::AppServices& services, const QJsonObject& config,
+                    const QString& icon_base_name, QWidget* parent = nullptr);
   ~AbstractWebWindow() override;
 
   // Disposes the page, the profile and the view, in that order (a profile
@@ -60,6 +65,9 @@ protected:
   virtual std::unique_ptr<QWebEngineUrlRequestInterceptor> get_request_interceptor() = 0;
   // The file to save a download in; empty refuses it. Asks the user.
   virtual QString choose_download_path(const QString& proposed, const QString& filter);
+  // Shown as the page of a window that has no address to load; empty leaves
+  // it blank. Called once, after get_url().
+  virtual QString get_empty_page_message() { return {}; }
 
   QWidget* get_main_area_widget() override;
   QWidget* get_status_bar() override;
@@ -69,6 +77,8 @@ private:
   void on_load_progress(int percent);
   void on_load_finished(bool ok);
   void on_download_requested(QWebEngineDownloadRequest* download);
+  void on_download_finished(QWebEngineDownloadRequest* download, const QString& path);
+  void show_message_page(const QString& message);
   void stop_busy();
   void dispose();
 
@@ -83,6 +93,8 @@ private:
   // the automatic stop, never both.
   QTimer busy_auto_stop_;
   bool busy_started_ = false;
+  // The main window's busy bar, or none.
+  IndicatorProgressBar* busy_bar_ = nullptr;
 };
 
 }  // namespace corvexa::online

@@ -3,11 +3,10 @@
 #include <QLoggingCategory>
 #include <QWebEngineUrlRequestInterceptor>
 
-#include "conn/secured_connection_manager.h"
 #include "core/resource_names.h"
 #include "devices/credential_store.h"
+#include "online/grafana_address.h"
 #include "online/grafana_request_interceptor.h"
-#include "shell/shell_window.h"
 
 namespace corvexa::online {
 
@@ -15,8 +14,16 @@ namespace {
 Q_LOGGING_CATEGORY(lc_grafana, "app.online.grafana")
 }
 
-GrafanaWindow::GrafanaWindow(const QJsonObject& config, const QString& icon, QWidget* parent)
-    : AbstractWebWindow(config, icon, parent) {
+GrafanaWindow::GrafanaWindow(const shell::AppServices& services, const QJsonObject& config,
+                             const QString& icon, QWidget* parent)
+    : AbstractWebWindow(services, config, icon, parent),
+      address_(grafana_address(config, services.cman)) {
+  if (!address_.isEmpty()) {
+    api_key_ = devices::grafana_api_key_for(config);
+    if (api_key_.isEmpty())
+      qCInfo(lc_grafana).noquote() << "No Grafana API key for" << config.value("name").toString()
+                                   << "- its Grafana is not asked";
+  }
   set_tab_color(GRAFANA_COLOR);
   set_window_name(config.value("name").toVariant().toString() + " - grafana");
   build();
@@ -24,34 +31,23 @@ GrafanaWindow::GrafanaWindow(const QJsonObject& config, const QString& icon, QWi
 
 QString GrafanaWindow::get_url_str(const QJsonObject& record,
                                    conn::SecuredConnectionManager* cman) {
-  if (!cman) {
-    shell::ShellWindow* shell = shell::find_shell_window();
-    cman = shell ? shell->services().cman : nullptr;
-  }
-  const QString id = record.value("id").toVariant().toString();
-  if (!cman || id.isEmpty()) return {};
-  const std::optional<conn::SecuredConnection> connection = cman->get_connection(id);
-  // A reset record keeps -1 as its port until the next tunnel is open.
-  if (!connection || !connection->local_guest_api_port || *connection->local_guest_api_port <= 0)
-    return {};
-  return QStringLiteral("http://localhost:%1/grafana/").arg(*connection->local_guest_api_port);
+  return grafana_address(record, cman);
 }
 
+// Without the key the device's Grafana only answers with its error object,
+// so it is not asked at all.
 std::optional<QString> GrafanaWindow::get_url() {
-  const QString url = get_url_str(config());
-  if (url.isEmpty()) return std::nullopt;
-  return url;
+  if (address_.isEmpty() || api_key_.isEmpty()) return std::nullopt;
+  return address_;
 }
 
 std::unique_ptr<QWebEngineUrlRequestInterceptor> GrafanaWindow::get_request_interceptor() {
-  const QString url = get_url_str(config());
-  if (url.isEmpty()) return nullptr;
-  const QString key = devices::grafana_api_key_for(config());
-  if (key.isEmpty()) {
-    qCInfo(lc_grafana).noquote() << "No Grafana API key for" << config().value("name").toString();
-    return nullptr;
-  }
-  return std::make_unique<GrafanaRequestInterceptor>(QUrl(url), key);
+  if (address_.isEmpty() || api_key_.isEmpty()) return nullptr;
+  return std::make_unique<GrafanaRequestInterceptor>(QUrl(address_), api_key_);
+}
+
+QString GrafanaWindow::get_empty_page_message() {
+  return !address_.isEmpty() && api_key_.isEmpty() ? QString(GRAFANA_NO_KEY_MESSAGE) : QString();
 }
 
 }  // namespace corvexa::online

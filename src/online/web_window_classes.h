@@ -1,5 +1,7 @@
 #pragma once
-// Makes the web windows known to the window openers and layout restore.
+// Makes the web windows known to the window openers and layout restore. The
+// windows themselves come from the web library, loaded when the first one
+// is made (see WebLibraryLoader).
 
 namespace corvexa::online {
 

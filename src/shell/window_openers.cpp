@@ -168,7 +168,8 @@ MainAreaWindow* create_window(const AppServices& services, const QString& window
 
 QUrl grafana_external_address(const QJsonObject& item) {
   const GrafanaAddressHook& hook = grafana_address_hook();
-  return hook ? hook(item) : QUrl();
+  const ShellWindow* shell = find_shell_window();
+  return hook && shell ? hook(shell->services(), item) : QUrl();
 }
 
 void set_grafana_address_hook(GrafanaAddressHook hook) { grafana_address_hook() = std::move(hook); }

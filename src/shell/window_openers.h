@@ -53,7 +53,8 @@ QStringList detection_potential_configuration_collisions(const QJsonObject& edit
 // they register; without a hook (or without an address) an external-browser
 // Grafana item does nothing.
 QUrl grafana_external_address(const QJsonObject& item);
-using GrafanaAddressHook = std::function<QUrl(const QJsonObject& item)>;
+using GrafanaAddressHook =
+    std::function<QUrl(const AppServices& services, const QJsonObject& item)>;
 void set_grafana_address_hook(GrafanaAddressHook hook);  // replaces; none removes it
 
 // Window classes the openers make.

@@ -1,8 +1,9 @@
 // Grafana windows on simulated devices through real ssh tunnels: the page
-// opens only with the key kept in the credential store, the key goes to the
-// device's Grafana and to no other host, each device keeps its own cookies
-// (also after its window was closed and opened again), and the external
-// browser gets the tunnel's address.
+// opens only with the device's key (from the credential store, else from its
+// record); without one the device is not asked and the window says where the
+// key is entered; the key goes to the device's Grafana and to no other host, each device keeps its
+// own cookies (also after its window was closed and opened again), and the external browser gets
+// the tunnel's address.
 //
 // Runs inside a private D-Bus session (see CMakeLists.txt) with its own
 // keyring daemon, so the key takes the real credential store's path.
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
 #include <memory>
@@ -96,16 +99,28 @@ protected:
     return *cman_->get_connection(item(index).value("id").toString())->local_guest_api_port;
   }
   // Opens the device's Grafana item and waits until its page loaded.
-  GrafanaWindow* open_loaded(int index) {
-    shell::open_archive_window(item(index));
+  GrafanaWindow* open_loaded(int index) { return open_loaded(item(index)); }
+  GrafanaWindow* open_loaded(const QJsonObject& record) {
+    shell::open_archive_window(record);
     for (shell::MainAreaWindow* window : area_->get_all_widgets()) {
       auto* grafana = qobject_cast<GrafanaWindow*>(window);
-      if (!grafana || grafana->config() != item(index)) continue;
+      if (!grafana || grafana->config() != record) continue;
       EXPECT_TRUE(test::wait_for_load(grafana->page()).has_value()) << "the page never loaded";
       return grafana;
     }
-    ADD_FAILURE() << "no Grafana window for device " << index;
+    ADD_FAILURE() << "no Grafana window for " << record.value("name").toString().toStdString();
     return nullptr;
+  }
+  // The paths the device's guest API was asked for, oldest first.
+  QStringList requested_paths(int index) const {
+    QFile log(bed_->device(index).logs_dir + "/requests.log");
+    QStringList paths;
+    if (!log.open(QIODevice::ReadOnly)) return paths;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+      const QJsonObject request = QJsonDocument::fromJson(line).object();
+      if (request.value("api") == "guest") paths << request.value("path").toString();
+    }
+    return paths;
   }
   QString script_text(GrafanaWindow* window, const QString& script) {
     return test::run_script(window->page(), script).value_or(QVariant("<no answer>")).toString();
@@ -160,13 +175,25 @@ TEST_F(GrafanaTestbedTest, PageOpensOnlyWithTheKeyWhichGoesToNoOtherHost) {
     ASSERT_TRUE(seen) << path << " was never requested";
     EXPECT_EQ(seen->authorization, "") << path;
   }
+}
 
-  // The other device has no key: its Grafana refuses the page.
+TEST_F(GrafanaTestbedTest, WithoutAKeyTheDeviceIsNotAskedAndThePageSaysWhereToEnterIt) {
+  // A record from before the credential store still has its key with it.
+  QJsonObject with_record_key = item(1);
+  with_record_key["grafana_api_key"] = DEVICE_GRAFANA_KEY;
+  GrafanaWindow* keyed = open_loaded(with_record_key);
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->page()->title(), "Grafana");
+  EXPECT_TRUE(requested_paths(1).contains("/grafana/"));
+
   GrafanaWindow* unkeyed = open_loaded(2);
   ASSERT_NE(unkeyed, nullptr);
-  EXPECT_NE(unkeyed->page()->title(), "Grafana");
-  EXPECT_TRUE(script_text(unkeyed, "document.body.innerText").contains("Invalid API key"));
-  EXPECT_EQ(script_text(unkeyed, same_origin_status("/grafana/api/health")), "401");
+  EXPECT_FALSE(unkeyed->start_url().isValid());
+  EXPECT_EQ(script_text(unkeyed, "document.body.innerText").trimmed(), GRAFANA_NO_KEY_MESSAGE);
+  // Long enough for a delayed load to have reached the device.
+  QTest::qWait(int(WEB_LOAD_DELAY.count()) * 5);
+  EXPECT_TRUE(requested_paths(2).filter(QRegularExpression("^/grafana")).isEmpty())
+      << requested_paths(2).join(' ').toStdString();
 }
 
 TEST_F(GrafanaTestbedTest, EachDeviceKeepsItsOwnCookiesAlsoAfterReopening) {

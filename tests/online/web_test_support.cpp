@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "online/web_engine_environment.h"
+#include "online/web_library_loader.h"
 
 namespace corvexa::online::test {
 
@@ -14,9 +15,16 @@ namespace {
 // Runs before main(), so before the tests' QApplication, as the program
 // does it: the sandbox switch only counts before the engine starts. The
 // offscreen platform needs no further engine flags.
-[[maybe_unused]] const bool web_engine_prepared = disable_web_sandbox_when_root() || true;
+const bool web_engine_prepared_ = disable_web_sandbox_when_root() || true;
+
+const bool web_library_chosen = [] {
+  WebLibraryLoader::instance().set_file(CORVEXA_TEST_WEB_LIBRARY);
+  return true;
+}();
 
 }  // namespace
+
+bool web_engine_prepared() { return web_engine_prepared_ && web_library_chosen; }
 
 std::optional<bool> wait_for_load(QWebEnginePage* page, int timeout_ms) {
   QSignalSpy finished(page, &QWebEnginePage::loadFinished);

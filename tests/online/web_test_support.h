@@ -16,6 +16,11 @@ class QWebEnginePage;
 
 namespace corvexa::online::test {
 
+// Whether the engine was prepared before the application existed (the
+// sandbox switch; the factories load the library this build made). A test
+// that uses none of the helpers below asks it, which also links them in.
+bool web_engine_prepared();
+
 // Waits until the page's next load ended; whether it ended well.
 // Call before the load can have finished (it is started 100 ms later).
 std::optional<bool> wait_for_load(QWebEnginePage* page, int timeout_ms = 20000);

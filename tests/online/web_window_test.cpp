@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -108,8 +109,8 @@ TEST_P(GrafanaWithoutTunnelTest, WindowOpensEmptyOnTheDevicesOwnProfile) {
     ASSERT_TRUE(cman.get_connection("dev-7", true));
   }
 
-  EXPECT_EQ(GrafanaWindow::get_url_str(grafana_item()), "");
-  GrafanaWindow window(grafana_item(), GRAFANA_ICON);
+  EXPECT_EQ(GrafanaWindow::get_url_str(grafana_item(), shell_.services().cman), "");
+  GrafanaWindow window(shell_.services(), grafana_item(), GRAFANA_ICON);
   QSignalSpy started(window.page(), &QWebEnginePage::loadStarted);
   EXPECT_FALSE(started.wait(int(WEB_LOAD_DELAY.count()) * 5));
   EXPECT_FALSE(window.start_url().isValid());
@@ -166,8 +167,9 @@ TEST_F(WebWindowTest, GrafanaItemOpensOneTabAndWithoutAddressNothingExternally) 
 class PlainWebWindow : public AbstractWebWindow {
   Q_OBJECT
 public:
-  PlainWebWindow(const QJsonObject& config, QString url, QString download_target)
-      : AbstractWebWindow(config, GRAFANA_ICON),
+  PlainWebWindow(const shell::AppServices& services, const QJsonObject& config, QString url,
+                 QString download_target)
+      : AbstractWebWindow(services, config, GRAFANA_ICON),
         url_(std::move(url)),
         download_target_(std::move(download_target)) {
     build();
@@ -201,6 +203,23 @@ void serve_site(httplib::Server& server) {
     response.set_header("Content-Disposition", "attachment; filename=\"report.csv\"");
     response.set_content("a,b\n1,2\n", "text/csv");
   });
+  // Promises a megabyte, sends a line and drops the connection.
+  server.Get("/files/broken.csv", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Disposition", "attachment; filename=\"broken.csv\"");
+    response.set_content_provider(1000000, "text/csv",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) return false;
+                                    return sink.write("a,b\n", 4);
+                                  });
+  });
+}
+
+// The texts of the "Download result" boxes the window shows.
+QStringList download_results(const QWidget& window) {
+  QStringList texts;
+  for (const QMessageBox* box : window.findChildren<QMessageBox*>())
+    if (box->windowTitle() == "Download result") texts << box->text();
+  return texts;
 }
 
 TEST_F(WebWindowTest, LoadRunsTheBusyIndicatorOnceAndResetsTheProgressBar) {
@@ -208,7 +227,7 @@ TEST_F(WebWindowTest, LoadRunsTheBusyIndicatorOnceAndResetsTheProgressBar) {
   shell_.set_busy_bar(&busy);
   test::RecordingServer site(serve_site);
   const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(site.port());
-  PlainWebWindow window({{"id", "site"}}, url, {});
+  PlainWebWindow window(shell_.services(), {{"id", "site"}}, url, {});
   EXPECT_EQ(window.progress_bar()->maximumHeight(), 14);
   EXPECT_EQ(window.progress_bar()->width(), 120);
   EXPECT_TRUE(window.progress_bar()->isTextVisible());
@@ -245,7 +264,7 @@ TEST_P(WebDownloadTest, GoesToTheChosenFileOrIsRefused) {
   test::RecordingServer site(serve_site);
   QTemporaryDir folder;
   const QString target = folder.filePath("saved.csv");
-  PlainWebWindow window({{"id", "site"}}, QStringLiteral("http://127.0.0.1:%1/").arg(site.port()),
+  PlainWebWindow window(shell_.services(), {{"id", "site"}}, QStringLiteral("http://127.0.0.1:%1/").arg(site.port()),
                         GetParam().choose_file ? target : QString());
   ASSERT_EQ(test::wait_for_load(window.page()), std::optional<bool>(true));
 
@@ -262,6 +281,7 @@ TEST_P(WebDownloadTest, GoesToTheChosenFileOrIsRefused) {
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(ended.at(0).at(0).toString(), target);
     EXPECT_TRUE(ended.at(0).at(1).toBool());
+    EXPECT_EQ(download_results(window), QStringList{"Download finished"});
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "a,b\n1,2\n");
@@ -269,6 +289,7 @@ TEST_P(WebDownloadTest, GoesToTheChosenFileOrIsRefused) {
     EXPECT_EQ(request->state(), QWebEngineDownloadRequest::DownloadCancelled);
     EXPECT_FALSE(ended.wait(500));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(download_results(window).isEmpty());
   }
 }
 
@@ -277,8 +298,61 @@ INSTANTIATE_TEST_SUITE_P(Choices, WebDownloadTest,
                                            DownloadCase{"dialog_cancelled", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How a download goes wrong after the file was chosen.
+enum class Failure { CONNECTION_DROPPED, TARGET_FOLDER_IS_A_FILE };
+
+struct FailedDownloadCase {
+  const char* name;
+  Failure failure;
+};
+
+void PrintTo(const FailedDownloadCase& row, std::ostream* out) { *out << row.name; }
+
+class FailedDownloadTest : public WebWindowTest,
+                           public ::testing::WithParamInterface<FailedDownloadCase> {};
+
+TEST_P(FailedDownloadTest, ResultSaysItFailedAndWhy) {
+  test::RecordingServer site(serve_site);
+  QTemporaryDir folder;
+  QString target = folder.filePath("saved.csv");
+  QString path = "/files/report.csv";
+  if (GetParam().failure == Failure::CONNECTION_DROPPED) path = "/files/broken.csv";
+  if (GetParam().failure == Failure::TARGET_FOLDER_IS_A_FILE) {
+    QFile in_the_way(folder.filePath("plain"));
+    ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
+    target = folder.filePath("plain/saved.csv");
+  }
+  const QString site_url = QStringLiteral("http://127.0.0.1:%1").arg(site.port());
+  PlainWebWindow window(shell_.services(), {{"id", "site"}}, site_url + "/", target);
+  ASSERT_EQ(test::wait_for_load(window.page()), std::optional<bool>(true));
+
+  QPointer<QWebEngineDownloadRequest> request;
+  QObject::connect(window.profile(), &QWebEngineProfile::downloadRequested,
+                   [&](QWebEngineDownloadRequest* download) { request = download; });
+  QSignalSpy ended(&window, &AbstractWebWindow::download_ended);
+  window.page()->download(QUrl(site_url + path));
+  ASSERT_TRUE(ended.wait(20000));
+  EXPECT_EQ(ended.at(0).at(0).toString(), target);
+  EXPECT_FALSE(ended.at(0).at(1).toBool());
+  ASSERT_FALSE(request.isNull());
+  const QString reason = request->interruptReasonString();
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(download_results(window), QStringList{"Download failed: " + reason});
+  // Ended for good, and no partial file is left under the chosen name.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return request->isFinished(); }, 5000));
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(ended.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedDownloadTest,
+                         ::testing::Values(FailedDownloadCase{"connection_dropped",
+                                                              Failure::CONNECTION_DROPPED},
+                                           FailedDownloadCase{"target_folder_is_a_file",
+                                                              Failure::TARGET_FOLDER_IS_A_FILE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebWindowTest, StopDisposesPageProfileAndViewInThatOrder) {
-  PlainWebWindow window({{"id", "site"}}, {}, {});
+  PlainWebWindow window(shell_.services(), {{"id", "site"}}, {}, {});
   QStringList gone;
   QObject::connect(window.page(), &QObject::destroyed, [&] { gone << "page"; });
   QObject::connect(window.profile(), &QObject::destroyed, [&] { gone << "profile"; });
