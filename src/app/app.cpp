@@ -71,7 +71,10 @@ void App::centre_on_screen() {
 void App::create_shared_objects() {
   create_registry();
   splash_->show_message("Creating Secured Connection Manager");
-  services_.cman = new conn::SecuredConnectionManager({}, this);
+  conn::SecuredConnectionOptions connection_options;
+  DeviceRegistry* registry = services_.registry;
+  connection_options.registry = [registry] { return registry->records(); };
+  services_.cman = new conn::SecuredConnectionManager(std::move(connection_options), this);
   services_.worker_pool = QThreadPool::globalInstance();
   create_discovery_and_latency();
   create_communicators();

@@ -177,9 +177,13 @@ void SecuredConnectionManager::start_job(const QString& name, std::function<void
   });
 }
 
+QJsonArray SecuredConnectionManager::registry_records() const {
+  return options_.registry ? options_.registry() : get_database();
+}
+
 std::optional<QJsonObject> SecuredConnectionManager::find_device(const QString& id) const {
   if (id.isEmpty()) return std::nullopt;
-  for (const QJsonValue& value : get_database()) {
+  for (const QJsonValue& value : registry_records()) {
     const QJsonObject record = value.toObject();
     if (record.value("type").toString() == DEVICE && record.value("id").toString() == id)
       return record;
@@ -594,7 +598,7 @@ void SecuredConnectionManager::_maintain_connections() {
 
   QList<QJsonObject> devices;
   try {
-    for (const QJsonValue& value : get_database()) {
+    for (const QJsonValue& value : registry_records()) {
       const QJsonObject record = value.toObject();
       if (record.value("type").toString() == DEVICE) devices << record;
     }
@@ -731,7 +735,7 @@ void SecuredConnectionManager::reload_agent() {
   agent_process_.reset();
   try {
     agent_process_ =
-        ChildProcess::start(options_.pageant_program, pageant_key_arguments(get_database()));
+        ChildProcess::start(options_.pageant_program, pageant_key_arguments(registry_records()));
   } catch (const std::exception& error) {
     qCDebug(lc_cman).noquote() << error.what();
   }

@@ -79,6 +79,9 @@ struct SecuredConnectionOptions {
   QString tunnel_ledger_file;
   std::vector<TcpPortBlock> port_blocks{TCP_PORT_FREE_BLOCKS.begin(), TCP_PORT_FREE_BLOCKS.end()};
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+  // The device registry as it is now (any thread; may throw SettingsError).
+  // Empty: the registry file read directly.
+  std::function<QJsonArray()> registry;
 };
 
 // The key agent's arguments: the key path of every device record whose
@@ -191,6 +194,7 @@ private:
   void diconnect_id(const QString& id, bool emit_status);
   void start_job(const QString& name, std::function<void()> job);
   std::optional<QJsonObject> find_device(const QString& id) const;
+  QJsonArray registry_records() const;
   DynamicTcpPortManager& port_manager();
   QString known_hosts_file() const;
   QDateTime now() const { return options_.clock(); }

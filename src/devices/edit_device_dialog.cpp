@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "conn/secured_connection_manager.h"
 #include "core/resource_names.h"
 #include "core/utilities.h"
+#include "devices/connection_problem.h"
 #include "devices/dialog_hooks.h"
 #include "playback/realtime_chart.h"
 #include "shell/help_shortcut.h"
@@ -137,6 +139,13 @@ QWidget* EditDeviceDialog::build_fields(bool show_ping) {
   form->addRow(tr("Auto connect"), auto_reconnect_);
   form->addRow(tr("Trace ssh connection"), trace_);
   form->addRow(tr("Connection status"), status_);
+  // Why the device is not connected, and when it is tried again.
+  problem_ = new QLabel(panel);
+  problem_->setObjectName("connectionProblem");
+  problem_->setWordWrap(true);
+  problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  problem_->hide();
+  form->addRow(QString(), problem_);
 
   auto* layout = new QVBoxLayout(panel);
   layout->addLayout(form);
@@ -205,6 +214,9 @@ void EditDeviceDialog::show_connection() {
       services_.cman->get_connection(id, true);
   if (!connection) return;
   status_->setText(conn::status_name(connection->connection_status));
+  const QString problem = connection_problem_text(*connection);
+  problem_->setText(problem);
+  problem_->setVisible(!problem.isEmpty());
   test_->set_log(connection->dump_str());
 }
 

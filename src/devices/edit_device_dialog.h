@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -63,6 +64,8 @@ public:
   shell::ToggleSwitch* auto_reconnect_switch() const { return auto_reconnect_; }
   shell::ToggleSwitch* trace_switch() const { return trace_; }
   QLineEdit* status_edit() const { return status_; }
+  // The last failure and the next attempt of a device that is not connected.
+  QLabel* problem_label() const { return problem_; }
   playback::RealtimeChart* latency_chart() const { return chart_; }
   ConnectionTest* connection_test() const { return test_; }
   QTabWidget* tabs() const { return tabs_; }
@@ -99,6 +102,7 @@ private:
   shell::ToggleSwitch* auto_reconnect_ = nullptr;
   shell::ToggleSwitch* trace_ = nullptr;
   QLineEdit* status_ = nullptr;
+  QLabel* problem_ = nullptr;
   playback::RealtimeChart* chart_ = nullptr;
   ConnectionTest* test_ = nullptr;
   QTabWidget* tabs_ = nullptr;

@@ -28,6 +28,7 @@
 #include "core/settings.h"
 #include "core/utilities.h"
 #include "devices/add_group_dialog.h"
+#include "devices/connection_problem.h"
 #include "devices/device_icons.h"
 #include "devices/device_stream_tree.h"
 #include "devices/dialog_hooks.h"
@@ -352,7 +353,11 @@ void TreeSettings::on_connection_status_changed(const QString& id) {
 QString TreeSettings::status_tooltip(const QString& name,
                                      const std::optional<conn::SecuredConnection>& connection) {
   if (!connection) return name;
-  return QStringLiteral("%1\n%2").arg(name, conn::status_name(connection->connection_status));
+  QString text =
+      QStringLiteral("%1\n%2").arg(name, conn::status_name(connection->connection_status));
+  const QString problem = connection_problem_text(*connection);
+  if (!problem.isEmpty()) text += "\n" + problem;
+  return text;
 }
 
 void TreeSettings::decorate_device(QTreeWidgetItem* item) {

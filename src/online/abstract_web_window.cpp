@@ -23,7 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lc_web_window, "app.online.web")
 
-
 }  // namespace
 
 QString download_result_text(bool succeeded, const QString& reason) {
@@ -36,9 +35,8 @@ QString web_profile_name(const QJsonObject& config) {
   return QLatin1String(WEB_PROFILE_PREFIX) + config.value("id").toVariant().toString();
 }
 
-AbstractWebWindow::AbstractWebWindow(const shell::AppServices& services,
-                                     const QJsonObject& config, const QString& icon_base_name,
-                                     QWidget* parent)
+AbstractWebWindow::AbstractWebWindow(const shell::AppServices& services, const QJsonObject& config,
+                                     const QString& icon_base_name, QWidget* parent)
     : MainAreaWindow(config, icon_base_name, parent), busy_bar_(services.busy_bar) {
   busy_auto_stop_.setSingleShot(true);
   busy_auto_stop_.setInterval(std::chrono::seconds(WEB_BUSY_AUTO_STOP_SEC));

@@ -11,7 +11,7 @@
 namespace corvexa::shell {
 class MainAreaWindow;
 struct AppServices;
-}
+}  // namespace corvexa::shell
 
 namespace corvexa::online {
 

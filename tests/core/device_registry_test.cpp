@@ -20,9 +20,9 @@
 #include "core/registry_lock.h"
 #include "core/settings.h"
 #include "support/log_capture.h"
+#include "support/registry_records.h"
 #include "support/small_filesystem.h"
 #include "support/temp_home.h"
-#include "support/registry_records.h"
 
 namespace corvexa {
 namespace {

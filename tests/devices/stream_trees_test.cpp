@@ -15,8 +15,8 @@
 #include "shell/theme.h"
 #include "shell/tree.h"
 #include "support/log_capture.h"
-#include "support/test_shell_window.h"
 #include "support/registry_records.h"
+#include "support/test_shell_window.h"
 
 namespace corvexa::devices {
 namespace {

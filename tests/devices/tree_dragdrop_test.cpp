@@ -14,8 +14,8 @@
 #include "core/settings.h"
 #include "devices/tree_settings.h"
 #include "shell/tree.h"
-#include "support/test_shell_window.h"
 #include "support/registry_records.h"
+#include "support/test_shell_window.h"
 
 namespace corvexa::devices {
 namespace {

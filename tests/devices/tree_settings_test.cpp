@@ -25,6 +25,7 @@
 #include "core/device_registry.h"
 #include "core/settings.h"
 #include "devices/add_group_dialog.h"
+#include "devices/connection_problem.h"
 #include "devices/device_stream_tree.h"
 #include "devices/dialog_hooks.h"
 #include "devices/edit_device_dialog.h"
@@ -35,10 +36,10 @@
 #include "shell/theme.h"
 #include "shell/tree.h"
 #include "support/log_capture.h"
+#include "support/registry_records.h"
 #include "support/small_filesystem.h"
 #include "support/temp_home.h"
 #include "support/test_shell_window.h"
-#include "support/registry_records.h"
 #include "widgets/stylable.h"
 
 namespace {
@@ -713,12 +714,56 @@ TEST_F(TreeSettingsTest, AHugePipelineListIsCutAndLogged) {
   EXPECT_TRUE(log.contains("listed 300000 pipelines; the first 2000 are shown"));
 }
 
-// A device in trouble says why in its tool tip.
-TEST_F(TreeSettingsTest, TooltipNamesTheStateOfTheConnection) {
+// A device in trouble says why in its tool tip, and when it is tried again.
+TEST_F(TreeSettingsTest, TooltipNamesTheFailureAndTheNextAttempt) {
   build({device("d1", "dev")});
-  set_status("d1", ConnectionStatus::ERROR, "operator");
-  EXPECT_TRUE(item("d1")->toolTip(0).contains("ERROR")) << item("d1")->toolTip(0).toStdString();
+  SecuredConnection connection;
+  connection.device_id = "d1";
+  connection.connection_status = ConnectionStatus::ERROR;
+  connection.last_error = "aiops@10.0.0.1: Permission denied (publickey).";
+  connection.next_attempt_at = QDateTime::currentDateTime().addSecs(3600);
+  connections_["d1"] = connection;
+  tree_->on_connection_status_changed("d1");
+  const QString tip = item("d1")->toolTip(0);
+  EXPECT_TRUE(tip.contains("ERROR")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("Last failure: aiops@10.0.0.1: Permission denied (publickey)."))
+      << tip.toStdString();
+  EXPECT_TRUE(tip.contains("Next attempt at " + connection.next_attempt_at->toString("HH:mm:ss")))
+      << tip.toStdString();
 }
+
+struct ProblemCase {
+  const char* name;
+  ConnectionStatus status;
+  std::optional<QString> error;
+  std::optional<int> next_in_s;  // from "now"
+  const char* expected;
+};
+
+class ConnectionProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ConnectionProblemTest, SaysWhatTheUserNeeds) {
+  const ProblemCase& c = GetParam();
+  const QDateTime now(QDate(2026, 12, 21), QTime(14, 0, 0));
+  SecuredConnection connection;
+  connection.connection_status = c.status;
+  connection.last_error = c.error;
+  if (c.next_in_s) connection.next_attempt_at = now.addSecs(*c.next_in_s);
+  EXPECT_EQ(devices::connection_problem_text(connection, now).toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionProblemTest,
+    ::testing::Values(
+        ProblemCase{"connected_says_nothing", ConnectionStatus::CONNECTED, "old", 30, ""},
+        ProblemCase{"no_failure_yet", ConnectionStatus::DISCONNECTED, std::nullopt, 30, ""},
+        ProblemCase{"due_later", ConnectionStatus::ERROR, "Host key for [h]:22 has changed", 90,
+                    "Last failure: Host key for [h]:22 has changed\nNext attempt at 14:01:30"},
+        ProblemCase{"due_now", ConnectionStatus::DISCONNECTED, "Connection refused", 0,
+                    "Last failure: Connection refused\nNext attempt at the next check"},
+        ProblemCase{"not_automatic", ConnectionStatus::ERROR, "Connection refused", std::nullopt,
+                    "Last failure: Connection refused\nNot connected again automatically"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DuplicateCase {
   const char* name;

@@ -25,6 +25,7 @@
 #include <map>
 
 #include "support/device_testbed.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ const std::map<QString, QList<int>>& role_ports() {
 
 const QList<int> ALL_PORTS{GUEST_PORT, OPERATOR_PORT, ADMIN_PORT, RTSP_PORT, MQTT_PORT};
 
-// A local port nobody listens on right now.
-int free_port() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
-  return server.serverPort();
-}
+using corvexa::test::free_port;
 
 bool local_connect(int port, int timeout_ms = 1000) {
   QTcpSocket socket;

@@ -264,7 +264,8 @@ TEST_P(WebDownloadTest, GoesToTheChosenFileOrIsRefused) {
   test::RecordingServer site(serve_site);
   QTemporaryDir folder;
   const QString target = folder.filePath("saved.csv");
-  PlainWebWindow window(shell_.services(), {{"id", "site"}}, QStringLiteral("http://127.0.0.1:%1/").arg(site.port()),
+  PlainWebWindow window(shell_.services(), {{"id", "site"}},
+                        QStringLiteral("http://127.0.0.1:%1/").arg(site.port()),
                         GetParam().choose_file ? target : QString());
   ASSERT_EQ(test::wait_for_load(window.page()), std::optional<bool>(true));
 

@@ -1,9 +1,6 @@
 #include "support/devsim_fixture.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -14,18 +11,6 @@
 #include "support/device_testbed.h"
 
 namespace corvexa::api::test {
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 VictoriaMetrics::VictoriaMetrics() : port_(free_port()) {
   process_.setProcessChannelMode(QProcess::MergedChannels);

@@ -22,12 +22,11 @@
 
 #include "api/authenticated_conn.h"
 #include "api/generic_async_comunicator.h"
+#include "support/free_port.h"
 
 namespace corvexa::api::test {
 
-// A loopback port that was free a moment ago: bound and closed again, so
-// nothing listens on it.
-int free_port();
+using corvexa::test::free_port;
 
 // A real VictoriaMetrics on a free loopback port over a fresh folder.
 class VictoriaMetrics {
