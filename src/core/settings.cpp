@@ -90,8 +90,10 @@ QString get_settings_path(const QString& file_name) {
 
 static QString get_sub_dir(const char* name) {
   const QString path = get_settings_path(name);
+  if (QFileInfo(path).isDir()) return path;
   if (!QDir().mkpath(path))
     throw SettingsError(path, QStringLiteral("the folder cannot be created"));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return path;
 }
 

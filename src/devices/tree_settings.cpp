@@ -223,15 +223,24 @@ void TreeSettings::repopulate_tree() {
   restore_view_state();
 }
 
-// The item the user was on and the scroll position survive a rebuild.
+// The item the user was on, the devices and lists the user opened (groups
+// keep theirs in the registry) and the scroll position survive a rebuild.
 void TreeSettings::remember_view_state() {
   const QTreeWidgetItem* current = tree()->currentItem();
   const QJsonObject record = current ? shell::Tree::item_record(current) : QJsonObject();
   current_before_rebuild_ = {record.value("type").toString(), record.value("id").toString()};
+  expanded_before_rebuild_.clear();
+  for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+    const QString type = type_of(*it);
+    if ((*it)->isExpanded() && type != GROUP && !in_discovery_branch(*it))
+      expanded_before_rebuild_.insert({type, id_of(*it)});
+  }
   scroll_before_rebuild_ = tree()->verticalScrollBar()->value();
 }
 
 void TreeSettings::restore_view_state() {
+  for (const QPair<QString, QString>& key : std::as_const(expanded_before_rebuild_))
+    if (QTreeWidgetItem* item = tree_->find_item(key.first, key.second)) item->setExpanded(true);
   if (!current_before_rebuild_.second.isEmpty())
     if (QTreeWidgetItem* item =
             tree_->find_item(current_before_rebuild_.first, current_before_rebuild_.second))

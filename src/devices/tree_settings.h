@@ -172,6 +172,7 @@ private:
   QSet<QString> reconnect_after_disconnect_;
   // What the user looked at before a rebuild: (type, id) of the current item.
   QPair<QString, QString> current_before_rebuild_;
+  QSet<QPair<QString, QString>> expanded_before_rebuild_;
   int scroll_before_rebuild_ = 0;
 };
 
