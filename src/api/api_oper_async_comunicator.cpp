@@ -111,26 +111,34 @@ ConfPaths ApiOperAsyncComunicator::_conf_list_paths(const QJsonObject& device,
   return result;
 }
 
+namespace {
+
+ConfPaths listed_paths(const ApiResponse& response, const QJsonObject& device,
+                       const QString& listing_path) {
+  const QJsonObject items = document_of(response, device, QStringLiteral("GET ") + listing_path)
+                                .value(QStringLiteral("_items"))
+                                .toObject();
+  ConfPaths listed;
+  for (const QJsonValue& dir : items.value(QStringLiteral("dirs")).toArray())
+    listed.dirs.insert(dir.toString());
+  for (const QJsonValue& file : items.value(QStringLiteral("files")).toArray())
+    listed.files.insert(file.toString());
+  return listed;
+}
+
+}  // namespace
+
 std::optional<ConfPaths> ApiOperAsyncComunicator::list_folder(const AuthenticatedConn& conn,
                                                               const QJsonObject& device,
-                                                              const QString& path,
-                                                              bool quiet_when_missing) {
+                                                              const QString& path) {
   const QString listing_path = conf_url(path) + QStringLiteral("/list");
   try {
     const ApiResponse response = conn.get_request(listing_path);
     if (response.status != 200) {
-      if (!(quiet_when_missing && response.status == 404)) format_err_response(response);
+      format_err_response(response);
       return std::nullopt;
     }
-    const QJsonObject items = document_of(response, device, QStringLiteral("GET ") + listing_path)
-                                  .value(QStringLiteral("_items"))
-                                  .toObject();
-    ConfPaths listed;
-    for (const QJsonValue& dir : items.value(QStringLiteral("dirs")).toArray())
-      listed.dirs.insert(dir.toString());
-    for (const QJsonValue& file : items.value(QStringLiteral("files")).toArray())
-      listed.files.insert(file.toString());
-    return listed;
+    return listed_paths(response, device, listing_path);
   } catch (const BadAnswerError& error) {
     qCWarning(LOG_API).noquote() << error.what();
     return std::nullopt;
@@ -234,16 +242,23 @@ void ApiOperAsyncComunicator::mark_existing(const AuthenticatedConn& conn,
     });
     if (!covered) covering << folder;
   }
-  // A folder the device does not have (404) holds no file yet.
+  // A folder the device does not have (404) holds no file yet. Any other
+  // failure leaves open which method each file needs: nothing is sent then.
   const auto listings = batch_runner().run(covering.size(), [&](qsizetype index) {
-    return list_folder(conn, device, covering.at(index), true);
+    const QString listing_path = conf_url(covering.at(index)) + QStringLiteral("/list");
+    const ApiResponse response = conn.get_request(listing_path);
+    if (response.status == 404) return ConfPaths{};
+    if (response.status != 200) {
+      format_err_response(response);
+      throw ApiError(QStringLiteral("Cannot tell which files exist: GET %1 answered %2")
+                         .arg(listing_path, status_text(response)));
+    }
+    return listed_paths(response, device, listing_path);
   });
   if (const std::exception_ptr error = http::first_error(listings)) std::rethrow_exception(error);
   QSet<QString> existing;
-  for (const auto& listing : listings) {
-    if (!listing.value || !*listing.value) continue;
-    for (const QString& file : (*listing.value)->files) existing.insert(trimmed_path(file));
-  }
+  for (const auto& listing : listings)
+    for (const QString& file : listing.value->files) existing.insert(trimmed_path(file));
   for (PreparedUpload& file : prepared) file.exists = existing.contains(trimmed_path(file.path));
 }
 

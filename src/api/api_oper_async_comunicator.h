@@ -145,13 +145,14 @@ private:
     bool exists;  // on the device already: PUT, else POST
   };
 
-  // The folders and files of one listing; none when refused (reported unless it is a 404 and
-  // quiet_when_missing) or not a document (logged). Throws TransportError.
+  // The folders and files of one listing; none when refused (reported) or not a document
+  // (logged). Throws TransportError.
   std::optional<ConfPaths> list_folder(const AuthenticatedConn& conn, const QJsonObject& device,
-                                       const QString& path, bool quiet_when_missing = false);
+                                       const QString& path);
   // Throws ApiError for a path without a folder, before any request.
   static QList<PreparedUpload> prepare_uploads(const FilesToUpload& files_to_upload);
-  // Sets `exists` from the listings of the files' folders.
+  // Sets `exists` from the listings of the files' folders; throws when a listing fails other
+  // than with 404.
   void mark_existing(const AuthenticatedConn& conn, const QJsonObject& device,
                      QList<PreparedUpload>& prepared);
   // Polls an action's output up to `tries` times: the output once ready, the timeout text after

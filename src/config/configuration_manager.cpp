@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
@@ -383,9 +382,17 @@ std::optional<QString> ConfigurationManager::write_cache_file(const QString& nam
   const QString path = local_cache_.absolute(name);
   if (!QDir().mkpath(QFileInfo(path).path()))
     return QStringLiteral("cannot create the folder of %1").arg(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  // The cache is a scratch copy, cleared at every download and every start:
+  // it needs no syncing to disk, which cost about a millisecond a file.
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    const QString error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    file.close();
+    // Half a file must not pass for the device's.
+    QFile::remove(path);
+    return error;
+  }
   return std::nullopt;
 }
 

@@ -188,6 +188,23 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        {},
        {"oper GET /api/conf/etc/ai/nowhere/deep/list",
         "oper POST /api/conf/etc/ai/nowhere/deep/g.ini"}},
+      // Without the listing nobody knows which method a file needs: nothing is sent.
+      {"a listing that fails",
+       R"({"oper": {"status": 500}})",
+       {{"etc/ai/h.ini", "h"}},
+       {},
+       false,
+       {},
+       {},
+       {"oper GET /api/conf/etc/ai/list"}},
+      {"a listing that is no document",
+       R"({"oper": {"garbage": true}})",
+       {{"etc/ai/h.ini", "h"}},
+       {},
+       false,
+       {},
+       {},
+       {"oper GET /api/conf/etc/ai/list"}},
       // Every path is checked before the first request.
       {"a path without a folder",
        "{}",
@@ -211,7 +228,9 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
     EXPECT_EQ(requests_since(mark, int(c.requests.size())), c.requests) << c.what;
   }
   EXPECT_EQ(on_device("etc/ai/nowhere/deep/g.ini"), "g");
-  EXPECT_FALSE(QFile::exists(device_.root() + "/etc/ai/f.ini")) << "nothing of a batch refused";
+  for (const char* never : {"etc/ai/f.ini", "etc/ai/h.ini"})
+    EXPECT_FALSE(QFile::exists(device_.root() + "/" + never))
+        << never << ": nothing of a batch refused";
   device_.set_faults("{}");
   EXPECT_EQ(on_device("etc/ai/limits.ini"), changed);
   EXPECT_EQ(on_device("etc/ai/extra/notes.txt"), "new notes\n");

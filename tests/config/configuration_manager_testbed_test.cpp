@@ -241,12 +241,15 @@ TEST_F(ManagerTestbedTest, ABatchGoesSeveralAtATimeThroughTheTunnelAndStopsAtARe
     part->set("p", "note", "edited");
     before.insert(name, on_device(name));
   }
+  // Answers that take 50 ms keep the refusal from being overtaken by whole rounds of uploads.
   QString output;
+  ASSERT_TRUE(bed_->fault(1, {"api", "oper", "slow", "50"}, &output)) << output.toStdString();
   ASSERT_TRUE(bed_->fault(1, {"upload-fail-at", "3"}, &output)) << output.toStdString();
   const qsizetype mark = device_requests().size();
   journal_.lines.clear();
 
   EXPECT_EQ(upload(*manager, names, {{"ai-deepstream@entrance", "restart"}}, false), false);
+  ASSERT_TRUE(bed_->fault(1, {"api", "oper", "ok"}, &output)) << output.toStdString();
   ASSERT_EQ(journal_.lines.value(0), "ERROR device reconfiguration");
   int refused = 0, sent = 0, not_sent = 0;
   for (const QString& name : names) {
