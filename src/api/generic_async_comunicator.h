@@ -92,7 +92,10 @@ public:
   // listings) run at once over a device's connection pool, which then holds
   // that many connections through the one tunnel. Each small answer through
   // a tunnel can stall for tens of milliseconds; overlapping the stalls is
-  // what makes a batch fast. 1 runs the requests in turn.
+  // what makes a batch fast. 1 runs the requests in turn. Kept-alive
+  // connections hold a worker of the device's server each: a width above its
+  // worker count makes new connections wait for idle ones to time out (16 on
+  // the test bed's 14 workers took seconds), hence a modest default.
   static constexpr int DEFAULT_BATCH_WIDTH = 8;
   static constexpr int MAX_BATCH_WIDTH = 16;
   void set_batch_width(int width);  // clamped to 1..MAX_BATCH_WIDTH
