@@ -5,6 +5,10 @@
 // the event-loop thread on its own) against the elapsed time; the rest is
 // spent waiting for the tunnel and the device. Needs root and the device
 // test bed: run through scripts/bench.
+//
+//   config_transfer_bench [WIDTH...]
+// measures with each batch width in turn (how many requests of a batch run
+// at once); without arguments, with the communicator's default.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -19,6 +23,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "api/api_oper_async_comunicator.h"
@@ -87,12 +92,17 @@ Sample median(std::vector<Sample> samples) {
   return {pick(&Sample::wall_ms), pick(&Sample::process_cpu_ms), pick(&Sample::loop_cpu_ms)};
 }
 
-void print(const char* what, const Sample& s) {
+// The figures the batches are meant to reach on the test bed.
+constexpr double DOWNLOAD_TARGET_MS = 500;
+constexpr double UPLOAD_TARGET_MS = 1000;
+
+void print(const char* what, int width, const Sample& s, double target_ms) {
   std::printf(
-      "%s %d files through one tunnel: median %.0f ms (%.1f ms a file); console CPU "
-      "%.0f ms = %.0f%% of the time (event-loop thread %.0f ms = %.0f%%), waiting on the "
-      "tunnel and the device %.0f%%\n",
-      what, FILES, s.wall_ms, s.wall_ms / FILES, s.process_cpu_ms,
+      "%s %d files through one tunnel, %d at a time: median %.0f ms (%.2f ms a file; target "
+      "under %.0f ms: %s); console CPU %.0f ms = %.0f%% of the time (event-loop thread %.0f ms "
+      "= %.0f%%), waiting on the tunnel and the device %.0f%%\n",
+      what, FILES, width, s.wall_ms, s.wall_ms / FILES, target_ms,
+      s.wall_ms < target_ms ? "met" : "missed", s.process_cpu_ms,
       100 * s.process_cpu_ms / s.wall_ms, s.loop_cpu_ms, 100 * s.loop_cpu_ms / s.wall_ms,
       100 * std::max(0.0, 1 - s.process_cpu_ms / s.wall_ms));
 }
@@ -148,43 +158,51 @@ int main(int argc, char** argv) {
   corvexa::config::ConfigurationManager manager(device, &oper, "bench_v1", &journal);
 
   using corvexa::config::ConfigurationManager;
-  std::vector<Sample> downloads, uploads;
+  std::vector<int> widths;
+  for (int i = 1; i < argc; ++i) widths.push_back(std::atoi(argv[i]));
+  if (widths.empty()) widths.push_back(oper.batch_width());
   int status = 0;
-  for (int round = 0; round < ROUNDS && status == 0; ++round) {
-    manager.clear_cached_configs();
-    const auto down = timed(manager, &ConfigurationManager::local_cache_reloaded,
-                            [&] { manager.reload_local_cache_async({FOLDER}); });
-    QStringList names;
-    for (const QString& file : QDir(manager.local_cache().absolute(FOLDER)).entryList(QDir::Files))
-      names << FOLDER + "/" + file;
-    if (!down || names.size() != FILES) {
-      std::fprintf(stderr, "download %d gave %lld files\n", round,
-                   static_cast<long long>(names.size()));
-      status = 1;
-      break;
+  for (const int width : widths) {
+    oper.set_batch_width(width);
+    std::vector<Sample> downloads, uploads;
+    for (int round = 0; round < ROUNDS && status == 0; ++round) {
+      manager.clear_cached_configs();
+      const auto down = timed(manager, &ConfigurationManager::local_cache_reloaded,
+                              [&] { manager.reload_local_cache_async({FOLDER}); });
+      QStringList names;
+      for (const QString& file :
+           QDir(manager.local_cache().absolute(FOLDER)).entryList(QDir::Files))
+        names << FOLDER + "/" + file;
+      if (!down || names.size() != FILES) {
+        std::fprintf(stderr, "download %d gave %lld files\n", round,
+                     static_cast<long long>(names.size()));
+        status = 1;
+        break;
+      }
+      downloads.push_back(*down);
+      bool succeeded = false;
+      QObject::connect(
+          &manager, &ConfigurationManager::configuration_uploaded, &app,
+          [&](bool ok) { succeeded = ok; }, Qt::SingleShotConnection);
+      // Opening the documents belongs to the upload: it is what a save does first.
+      const auto up = timed(manager, &ConfigurationManager::configuration_uploaded,
+                            [&] { manager.conf_batch_upload(names, {}); });
+      if (!up || !succeeded) {
+        std::fprintf(stderr, "upload %d failed\n", round);
+        status = 1;
+        break;
+      }
+      uploads.push_back(*up);
     }
-    downloads.push_back(*down);
-    bool succeeded = false;
-    QObject::connect(
-        &manager, &ConfigurationManager::configuration_uploaded, &app,
-        [&](bool ok) { succeeded = ok; }, Qt::SingleShotConnection);
-    // Opening the documents belongs to the upload: it is what a save does first.
-    const auto up = timed(manager, &ConfigurationManager::configuration_uploaded,
-                          [&] { manager.conf_batch_upload(names, {}); });
-    if (!up || !succeeded) {
-      std::fprintf(stderr, "upload %d failed\n", round);
+    if (!journal.errors.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(journal.errors.join('\n')));
       status = 1;
-      break;
     }
-    uploads.push_back(*up);
-  }
-  if (!journal.errors.isEmpty()) {
-    std::fprintf(stderr, "%s\n", qPrintable(journal.errors.join('\n')));
-    status = 1;
+    if (status != 0) break;
+    print("download", oper.batch_width(), median(downloads), DOWNLOAD_TARGET_MS);
+    print("upload", oper.batch_width(), median(uploads), UPLOAD_TARGET_MS);
+    std::fflush(stdout);
   }
   cman.close_all(false);
-  if (status != 0) return status;
-  print("download", median(downloads));
-  print("upload", median(uploads));
-  return 0;
+  return status;
 }

@@ -2,7 +2,9 @@
 
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <exception>
+#include <variant>
 
 #include "api/api_logging.h"
 
@@ -30,6 +32,12 @@ QByteArray upload_content_type(const QString& file_name) {
 
 QString status_text(const ApiResponse& response) {
   return QStringLiteral("%1 %2").arg(response.status).arg(QString::fromUtf8(response.reason));
+}
+
+// A device path as listings give it may start with "/"; requests never do.
+QString trimmed_path(QString path) {
+  while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  return path;
 }
 
 // A refusal's body is usually a document too; its `_status` says why.
@@ -87,48 +95,89 @@ ConfPaths ApiOperAsyncComunicator::_conf_list_paths(const QJsonObject& device,
                                                     const QStringList& paths,
                                                     const QStringList& files) {
   const auto conn = getOperCon(device);
+  // One folder the device cannot list must not hide the others; a broken
+  // connection ends the whole listing.
+  const auto listings = batch_runner().run(paths.size(), [&](qsizetype index) {
+    return list_folder(*conn, device, conf_path(paths.at(index)));
+  });
+  if (const std::exception_ptr error = http::first_error(listings)) std::rethrow_exception(error);
   ConfPaths result;
-  for (const QString& given : paths) {
-    const QString path = conf_url(conf_path(given)) + QStringLiteral("/list");
-    // One folder the device cannot list must not hide the others.
-    try {
-      const ApiResponse response = conn->get_request(path);
-      if (response.status != 200) {
-        format_err_response(response);
-        continue;
-      }
-      const QJsonObject items = document_of(response, device, QStringLiteral("GET ") + path)
-                                    .value(QStringLiteral("_items"))
-                                    .toObject();
-      for (const QJsonValue& dir : items.value(QStringLiteral("dirs")).toArray())
-        result.dirs.insert(dir.toString());
-      for (const QJsonValue& file : items.value(QStringLiteral("files")).toArray())
-        result.files.insert(file.toString());
-    } catch (const BadAnswerError& error) {
-      qCWarning(LOG_API).noquote() << error.what();
-    }
+  for (const auto& listing : listings) {
+    if (!listing.value || !*listing.value) continue;
+    result.dirs.unite((*listing.value)->dirs);
+    result.files.unite((*listing.value)->files);
   }
   for (const QString& file : files) result.files.insert(file);
   return result;
 }
 
-void ApiOperAsyncComunicator::conf_files_get(Callback<QMap<QString, QByteArray>> callback,
+namespace {
+
+ConfPaths listed_paths(const ApiResponse& response, const QJsonObject& device,
+                       const QString& listing_path) {
+  const QJsonObject items = document_of(response, device, QStringLiteral("GET ") + listing_path)
+                                .value(QStringLiteral("_items"))
+                                .toObject();
+  ConfPaths listed;
+  for (const QJsonValue& dir : items.value(QStringLiteral("dirs")).toArray())
+    listed.dirs.insert(dir.toString());
+  for (const QJsonValue& file : items.value(QStringLiteral("files")).toArray())
+    listed.files.insert(file.toString());
+  return listed;
+}
+
+}  // namespace
+
+std::optional<ConfPaths> ApiOperAsyncComunicator::list_folder(const AuthenticatedConn& conn,
+                                                              const QJsonObject& device,
+                                                              const QString& path) {
+  const QString listing_path = conf_url(path) + QStringLiteral("/list");
+  try {
+    const ApiResponse response = conn.get_request(listing_path);
+    if (response.status != 200) {
+      format_err_response(response);
+      return std::nullopt;
+    }
+    return listed_paths(response, device, listing_path);
+  } catch (const BadAnswerError& error) {
+    qCWarning(LOG_API).noquote() << error.what();
+    return std::nullopt;
+  }
+}
+
+void ApiOperAsyncComunicator::conf_files_get(Callback<FetchedFiles> callback,
                                              const QJsonObject& device, const QStringList& files) {
   communicate(QStringLiteral("Get config files batched"), &ApiOperAsyncComunicator::_conf_files_get,
               std::move(callback), this, device, files);
 }
 
-QMap<QString, QByteArray> ApiOperAsyncComunicator::_conf_files_get(const QJsonObject& device,
-                                                                   const QStringList& files) {
+FetchedFiles ApiOperAsyncComunicator::_conf_files_get(const QJsonObject& device,
+                                                      const QStringList& files) {
   const auto conn = getOperCon(device);
-  QMap<QString, QByteArray> result;
-  for (const QString& file : files) {
-    const ApiResponse response = conn->get_request(conf_url(conf_path(file)));
-    if (response.status != 200) {
+  // Either the bytes or why they did not come. A file too large for the body
+  // limit is that file's problem; any other transport failure is the
+  // connection's and ends the batch.
+  using Fetched = std::variant<QByteArray, QString>;
+  const auto fetched = batch_runner().run(files.size(), [&](qsizetype index) -> Fetched {
+    try {
+      const ApiResponse response = conn->get_request(conf_url(conf_path(files.at(index))));
+      if (response.status == 200) return response.body;
       format_err_response(response);
-      continue;
+      return status_text(response);
+    } catch (const BodyLimitError& error) {
+      qCWarning(LOG_API).noquote() << error.what();
+      return QStringLiteral("answer larger than the limit of %1 bytes")
+          .arg(conn->options().max_body_bytes);
     }
-    result.insert(file, response.body);
+  });
+  if (const std::exception_ptr error = http::first_error(fetched)) std::rethrow_exception(error);
+  FetchedFiles result;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const Fetched& outcome = *fetched[size_t(i)].value;
+    if (const auto* bytes = std::get_if<QByteArray>(&outcome))
+      result.files.insert(files.at(i), *bytes);
+    else
+      result.failed.insert(files.at(i), std::get<QString>(outcome));
   }
   return result;
 }
@@ -161,51 +210,98 @@ GrabbedImage ApiOperAsyncComunicator::_streams_img_background_grab(const QJsonOb
 
 // Batch uploads -----------------------------------------------------------------------------------
 
-void ApiOperAsyncComunicator::upload_and_operate(const AuthenticatedConn& conn,
-                                                 const QJsonObject& device,
-                                                 const FilesToUpload& files_to_upload,
-                                                 const ServicesToOperate& services_to_operate,
-                                                 BatchUploadResult& result) {
-  struct Prepared {
-    QString path;
-    QString name;
-    QByteArray method;
-    QByteArray content_type;
-    QByteArray bytes;
-  };
-  // Every existence check before the first upload: the device's answer must not depend on
-  // what this batch already changed.
-  QList<Prepared> prepared;
+QList<ApiOperAsyncComunicator::PreparedUpload> ApiOperAsyncComunicator::prepare_uploads(
+    const FilesToUpload& files_to_upload) {
+  QList<PreparedUpload> prepared;
+  prepared.reserve(files_to_upload.size());
   for (const auto& [given, bytes] : files_to_upload) {
     const QString path = conf_path(given);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
       throw ApiError(QStringLiteral("Configuration path %1 names no folder").arg(given));
-    const QString listing_path = conf_url(path) + QStringLiteral("/list");
-    const ApiResponse listing = conn.get_request(listing_path);
-    const bool exists = listing.status == 200 &&
-                        !document_of(listing, device, QStringLiteral("GET ") + listing_path)
-                             .value(QStringLiteral("_items"))
-                             .toObject()
-                             .value(QStringLiteral("files"))
-                             .toArray()
-                             .isEmpty();
     const QString name = path.mid(slash + 1);
-    prepared.append({path, name, exists ? "PUT" : "POST", upload_content_type(name), bytes});
+    prepared.append({path, name, upload_content_type(name), bytes, false});
   }
-  for (const Prepared& file : prepared) {
-    const ApiResponse response = conn.upload_file_request(
-        file.method, conf_url(file.path), "config_file", file.bytes, file.name, file.content_type);
-    result.upload_statuses.insert(file.path, int(response.status));
+  return prepared;
+}
+
+void ApiOperAsyncComunicator::mark_existing(const AuthenticatedConn& conn,
+                                            const QJsonObject& device,
+                                            QList<PreparedUpload>& prepared) {
+  // A listing covers everything below its folder: one per folder, none for a
+  // folder inside another that is listed anyway.
+  QStringList folders;
+  for (const PreparedUpload& file : prepared)
+    folders << trimmed_path(file.path.left(file.path.lastIndexOf(QLatin1Char('/'))));
+  folders.sort();
+  folders.removeDuplicates();
+  QStringList covering;
+  for (const QString& folder : folders) {
+    const bool covered = std::any_of(covering.cbegin(), covering.cend(), [&](const QString& outer) {
+      return outer.isEmpty() || folder.startsWith(outer + QLatin1Char('/'));
+    });
+    if (!covered) covering << folder;
+  }
+  // A folder the device does not have (404) holds no file yet. Any other
+  // failure leaves open which method each file needs: nothing is sent then.
+  const auto listings = batch_runner().run(covering.size(), [&](qsizetype index) {
+    const QString listing_path = conf_url(covering.at(index)) + QStringLiteral("/list");
+    const ApiResponse response = conn.get_request(listing_path);
+    if (response.status == 404) return ConfPaths{};
     if (response.status != 200) {
+      format_err_response(response);
+      throw ApiError(QStringLiteral("Cannot tell which files exist: GET %1 answered %2")
+                         .arg(listing_path, status_text(response)));
+    }
+    return listed_paths(response, device, listing_path);
+  });
+  if (const std::exception_ptr error = http::first_error(listings)) std::rethrow_exception(error);
+  QSet<QString> existing;
+  for (const auto& listing : listings)
+    for (const QString& file : listing.value->files) existing.insert(trimmed_path(file));
+  for (PreparedUpload& file : prepared) file.exists = existing.contains(trimmed_path(file.path));
+}
+
+void ApiOperAsyncComunicator::upload_and_operate(const AuthenticatedConn& conn,
+                                                 const QJsonObject& device,
+                                                 const FilesToUpload& files_to_upload,
+                                                 const ServicesToOperate& services_to_operate,
+                                                 BatchUploadResult& result) {
+  // Every path is checked before the first request, and every existence check
+  // is done before the first upload: the device's answer must not depend on
+  // what this batch already changed.
+  QList<PreparedUpload> prepared = prepare_uploads(files_to_upload);
+  mark_existing(conn, device, prepared);
+  // The first refusal stops the files not yet sent; those on their way finish
+  // and are recorded as they ended.
+  const auto uploads = batch_runner().run(
+      prepared.size(),
+      [&](qsizetype index) {
+        const PreparedUpload& file = prepared.at(index);
+        return conn.upload_file_request(file.exists ? "PUT" : "POST", conf_url(file.path),
+                                        "config_file", file.bytes, file.name, file.content_type);
+      },
+      [](const ApiResponse& response) { return response.status != 200; });
+  bool all_uploaded = true;
+  for (qsizetype i = 0; i < prepared.size(); ++i) {
+    const auto& upload = uploads[size_t(i)];
+    if (!upload.done()) {
+      all_uploaded = false;
+      continue;
+    }
+    const ApiResponse& response = *upload.value;
+    result.upload_statuses.insert(prepared.at(i).path, int(response.status));
+    if (response.status != 200) {
+      all_uploaded = false;
       qCWarning(LOG_API).noquote()
           << QStringLiteral("Problem with upload of %1, %2, %3")
-                 .arg(file.path, status_text(response), QString::fromUtf8(response.body));
-      return;
+                 .arg(prepared.at(i).path, status_text(response), QString::fromUtf8(response.body));
     }
   }
+  if (const std::exception_ptr error = http::first_error(uploads)) std::rethrow_exception(error);
   // Services run on what the uploads left; with a file missing they would start on a broken
   // configuration, hence only after every upload went in.
+  if (!all_uploaded) return;
   for (const auto& [service, action] : services_to_operate) {
     const QString path = service_url(service, action);
     const ApiResponse response = conn.post_request(path, QByteArray());
@@ -272,11 +368,18 @@ BatchUploadWithDeleteResult ApiOperAsyncComunicator::_conf_upload_batch_with_del
   try {
     const auto conn = getOperCon(device);
     // A file already gone is what the caller wanted; the uploads go on.
-    for (const QString& path : files_to_delete) {
-      const ApiResponse response = conn->delete_request(conf_url(conf_path(path)));
+    const auto deletions = batch_runner().run(files_to_delete.size(), [&](qsizetype index) {
+      const ApiResponse response =
+          conn->delete_request(conf_url(conf_path(files_to_delete[index])));
       if (response.status != 200) format_err_response(response);
-      result.delete_statuses.insert(path, int(response.status));
+      return int(response.status);
+    });
+    for (qsizetype i = 0; i < files_to_delete.size(); ++i) {
+      if (deletions[size_t(i)].done())
+        result.delete_statuses.insert(files_to_delete.at(i), *deletions[size_t(i)].value);
     }
+    if (const std::exception_ptr error = http::first_error(deletions))
+      std::rethrow_exception(error);
     upload_and_operate(*conn, device, files_to_upload, services_to_operate, uploads);
   } catch (const std::exception&) {
     qCCritical(LOG_API).noquote() << JobError::from_current_exception(

@@ -8,9 +8,13 @@
 // with a fixed job name, the callback getting the value on the event-loop thread. The values
 // are described with their types in oper_shared.h.
 //
-// Threads: as GenericAsyncComunicator. The blocking halves may run concurrently; the polling
-// settings are guarded by their own mutex. The destructor waits for running jobs before this
-// class's members go.
+// Batches (listings, downloads, uploads, deletions) run their independent requests
+// batch_width() at a time over the device's connection pool (GenericAsyncComunicator); the
+// service actions after an upload still run one after another, in order.
+//
+// Threads: as GenericAsyncComunicator. The blocking halves may run concurrently, and a batch's
+// requests run on its job's thread and the request helpers; the polling settings are guarded
+// by their own mutex. The destructor waits for running jobs before this class's members go.
 
 #include <functional>
 #include <mutex>
@@ -58,18 +62,22 @@ public:
   ConfPaths _conf_list_paths(const QJsonObject& device, const QStringList& paths,
                              const QStringList& files);
 
-  // "Get config files batched": path → bytes for every file the device gave.
-  void conf_files_get(Callback<QMap<QString, QByteArray>> callback, const QJsonObject& device,
+  // "Get config files batched": path → bytes for every file the device gave, and why each
+  // other file did not come (refused, or larger than the body limit); a broken connection
+  // fails the job.
+  void conf_files_get(Callback<FetchedFiles> callback, const QJsonObject& device,
                       const QStringList& files);
-  QMap<QString, QByteArray> _conf_files_get(const QJsonObject& device, const QStringList& files);
+  FetchedFiles _conf_files_get(const QJsonObject& device, const QStringList& files);
 
   // "Grabbing stream background img".
   void streams_img_background_grab(Callback<GrabbedImage> callback, const QJsonObject& device,
                                    const QString& stream);
   GrabbedImage _streams_img_background_grab(const QJsonObject& device, const QString& stream);
 
-  // "Processing batch upload": every file (PUT when it exists, POST when new), then, only when
-  // all went in, the service actions; both stop at the first refusal. Never fails the job.
+  // "Processing batch upload": every file (PUT when it exists, POST when new; one listing per
+  // folder tells which exist), then, only when all went in, the service actions. The first
+  // refused file stops the files not yet sent (they get no status); those already on their way
+  // finish and keep theirs. The first refused action stops the others. Never fails the job.
   void conf_upload_batch(Callback<BatchUploadResult> callback, const QJsonObject& device,
                          const FilesToUpload& files_to_upload,
                          const ServicesToOperate& services_to_operate);
@@ -129,6 +137,24 @@ public:
                               const QString& password);
 
 private:
+  struct PreparedUpload {
+    QString path;  // with "/"
+    QString name;
+    QByteArray content_type;
+    QByteArray bytes;
+    bool exists;  // on the device already: PUT, else POST
+  };
+
+  // The folders and files of one listing; none when refused (reported) or not a document
+  // (logged). Throws TransportError.
+  std::optional<ConfPaths> list_folder(const AuthenticatedConn& conn, const QJsonObject& device,
+                                       const QString& path);
+  // Throws ApiError for a path without a folder, before any request.
+  static QList<PreparedUpload> prepare_uploads(const FilesToUpload& files_to_upload);
+  // Sets `exists` from the listings of the files' folders; throws when a listing fails other
+  // than with 404.
+  void mark_existing(const AuthenticatedConn& conn, const QJsonObject& device,
+                     QList<PreparedUpload>& prepared);
   // Polls an action's output up to `tries` times: the output once ready, the timeout text after
   // the last try, none for a refusal (whose body is left in refusal_body).
   std::optional<QJsonValue> poll_output(const AuthenticatedConn& conn, const QJsonObject& device,

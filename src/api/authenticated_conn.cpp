@@ -98,6 +98,7 @@ ApiResponse AuthenticatedConn::send(http::Request request) const {
   if (!response.transferred()) {
     const QString device =
         device_id_.isEmpty() ? QString() : QStringLiteral("Device %1: ").arg(device_id_);
+    if (response.body_limit_exceeded) throw BodyLimitError(device + response.error);
     throw TransportError(device + response.error);
   }
   return response;

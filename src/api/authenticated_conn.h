@@ -37,6 +37,13 @@ public:
   using ApiError::ApiError;
 };
 
+// The answer was larger than ConnOptions::max_body_bytes: the connection is
+// fine, only this answer was refused, so a batch can report it and go on.
+class BodyLimitError : public TransportError {
+public:
+  using TransportError::TransportError;
+};
+
 // The device answered, but not with what the operation can read.
 class BadAnswerError : public ApiError {
 public:
@@ -65,9 +72,9 @@ public:
   int max_size() const { return max_size_; }
   const ConnOptions& options() const { return options_; }
 
-  // All throw TransportError when the exchange fails; any HTTP status is a
-  // response. `fields` become the query string (a list value repeats the
-  // parameter).
+  // All throw TransportError when the exchange fails (BodyLimitError for an
+  // answer above the body limit); any HTTP status is a response. `fields` become the query string
+  // (a list value repeats the parameter).
   ApiResponse get_request(const QString& path, const QVariantMap& fields = {}) const;
   // A non-empty payload without a content-type header goes as application/json;
   // an empty one as an empty body without content type.

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -10,11 +11,26 @@
 
 namespace corvexa::api {
 
+namespace {
+// Helpers of batches running at the same time (several windows, several
+// devices); a batch that finds them all taken runs with fewer.
+constexpr int REQUEST_HELPERS = 4 * GenericAsyncComunicator::MAX_BATCH_WIDTH;
+}  // namespace
+
 GenericAsyncComunicator::GenericAsyncComunicator(ComunicatorHooks hooks, int max_size,
                                                  QObject* parent)
-    : QObject(parent), hooks_(std::move(hooks)), max_size_(max_size) {}
+    : QObject(parent), hooks_(std::move(hooks)), max_size_(max_size) {
+  request_helpers_.setMaxThreadCount(REQUEST_HELPERS);
+}
 
-GenericAsyncComunicator::~GenericAsyncComunicator() { pool_.waitForDone(); }
+GenericAsyncComunicator::~GenericAsyncComunicator() {
+  pool_.waitForDone();
+  request_helpers_.waitForDone();
+}
+
+void GenericAsyncComunicator::set_batch_width(int width) {
+  batch_width_.store(std::clamp(width, 1, MAX_BATCH_WIDTH), std::memory_order_relaxed);
+}
 
 QString GenericAsyncComunicator::now_text() {
   using namespace std::chrono;

@@ -9,7 +9,11 @@
 // and the connection options are guarded by mutex_. addLogText and
 // format_err_response may be called from any thread: off the communicator's
 // thread the text is queued to it, so the sinks only ever run on it. The
-// destructor waits for the running jobs (they use the cache).
+// batch width is atomic and read by the jobs; batch_runner() may be called
+// from any thread, and its helpers run on request_helpers_, a pool of their
+// own so that a busy job pool never starves a batch of its helpers. The
+// destructor waits for the running jobs (they use the cache), then for the
+// helpers.
 //
 // Where the design has the communicator look up the main window and its
 // connection manager, this class takes what it needs from them as
@@ -31,6 +35,7 @@
 #include "api/connection_ports.h"
 #include "core/worker.h"
 #include "core/worker_signals.h"
+#include "http/parallel_runner.h"
 
 namespace corvexa::api {
 
@@ -83,6 +88,22 @@ public:
   int max_size() const { return max_size_; }
   QThreadPool& pool() { return pool_; }
 
+  // How many independent requests of one batch (file downloads and uploads,
+  // listings) run at once over a device's connection pool, which then holds
+  // that many connections through the one tunnel. Each small answer through
+  // a tunnel can stall for tens of milliseconds; overlapping the stalls is
+  // what makes a batch fast. 1 runs the requests in turn. Kept-alive
+  // connections hold a worker of the device's server each: a width above its
+  // worker count makes new connections wait for idle ones to time out (16 on
+  // the test bed's 14 workers took seconds), hence a modest default.
+  static constexpr int DEFAULT_BATCH_WIDTH = 8;
+  static constexpr int MAX_BATCH_WIDTH = 16;
+  void set_batch_width(int width);  // clamped to 1..MAX_BATCH_WIDTH
+  int batch_width() const { return batch_width_.load(std::memory_order_relaxed); }
+  // The runner the blocking halves of batch operations use: the job's own
+  // thread and up to batch_width() - 1 helpers.
+  http::ParallelRunner batch_runner() { return {&request_helpers_, batch_width()}; }
+
   // Time-outs and body limit for connections made from now on.
   void set_conn_options(const ConnOptions& options);
   ConnOptions conn_options() const;
@@ -100,7 +121,9 @@ private:
   mutable std::mutex mutex_;
   QHash<QString, std::shared_ptr<AuthenticatedConn>> device_connections_;  // guarded by mutex_
   ConnOptions conn_options_;                                               // guarded by mutex_
-  QThreadPool pool_;  // last: its jobs use everything above
+  std::atomic<int> batch_width_{DEFAULT_BATCH_WIDTH};
+  QThreadPool request_helpers_;  // before pool_: the jobs that use it go first
+  QThreadPool pool_;             // last: its jobs use everything above
 };
 
 template <class T, class Callback>

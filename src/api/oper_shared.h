@@ -66,6 +66,14 @@ struct ConfPaths {
   QSet<QString> files;
 };
 
+// What a batched download got: the bytes of every file the device gave, and
+// for each other file why it did not come ("404 Not Found", "answer larger
+// than the limit of … bytes"). Both by the path as the caller wrote it.
+struct FetchedFiles {
+  QMap<QString, QByteArray> files;
+  QMap<QString, QString> failed;
+};
+
 struct GrabbedImage {
   QString stream;
   std::optional<QByteArray> image;  // JPEG or PNG bytes; none when the device gave no picture

@@ -1,5 +1,6 @@
 #include "config/bound_editor.h"
 
+#include "config/config_error.h"
 #include "config/configuration_manager.h"
 #include "config/disconnect_signals.h"
 #include "config/raw_config_parser_notifable.h"
@@ -38,10 +39,52 @@ RawConfigParserNotifable* BoundEditor::document() const {
 void BoundEditor::reload_ui() {
   RawConfigParserNotifable* doc = document();
   if (!doc) return;
-  if (section_ != QLatin1String(DEFAULT_SECTION) && !doc->has_section(section_))
-    doc->add_section(section_);
-  show_value(*doc);
+  try {
+    if (section_ != QLatin1String(DEFAULT_SECTION) && !doc->has_section(section_))
+      doc->add_section(section_);
+    show_value(*doc);
+    leave_invalid_state();
+  } catch (const ConfigError& error) {
+    if (error.kind() != ConfigError::Kind::Value) {
+      qCWarning(LOG_APP).noquote()
+          << "cannot show" << my_config_ << section_ << prop_ << ":" << error.message();
+      return;
+    }
+    enter_invalid_state(doc->get(section_, prop_, QString()), error.message());
+  } catch (const std::exception& error) {
+    qCWarning(LOG_APP).noquote() << "cannot show" << my_config_ << section_ << prop_ << ":"
+                                 << error.what();
+  }
 }
+
+void BoundEditor::enter_invalid_state(const QString& text, const QString& reason) {
+  qCWarning(LOG_APP).noquote() << QStringLiteral(
+                                      "%1 [%2] %3: the stored text \"%4\" cannot be shown (%5); "
+                                      "it is kept until a value is set")
+                                      .arg(my_config_, section_, prop_, text, reason);
+  invalid_value_ = text;
+  setProperty("invalid_value", true);
+  show_invalid_value(text);
+}
+
+void BoundEditor::leave_invalid_state() {
+  if (!invalid_value_) return;
+  invalid_value_.reset();
+  setProperty("invalid_value", false);
+  clear_invalid_value();
+}
+
+QString BoundEditor::invalid_value_text(const QString& text) {
+  return tr("invalid value \"%1\"").arg(text);
+}
+
+void BoundEditor::show_invalid_value(const QString& text) {
+  setToolTip(tr("The file holds \"%1\", which this control cannot show. It is kept as it is "
+                "until you set a value here.")
+                 .arg(text));
+}
+
+void BoundEditor::clear_invalid_value() { setToolTip(QString()); }
 
 bool BoundEditor::store(const QVariant& value, bool quiet) {
   RawConfigParserNotifable* doc = document();
@@ -53,6 +96,8 @@ bool BoundEditor::store(const QVariant& value, bool quiet) {
       qCWarning(LOG_APP) << "cannot store" << my_config_ << section_ << prop_ << error.what();
     return false;
   }
+  // The user set a value: the text that could not be shown is gone.
+  leave_invalid_state();
   doc->notify_changed(section_, this);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "config/raw_config_parser_notifable.h"
@@ -87,6 +88,22 @@ void ComboboxActive::show_value(RawConfigParserNotifable& document) {
       break;
     }
   }
+}
+
+void ComboboxActive::show_invalid_value(const QString& text) {
+  BoundEditor::show_invalid_value(text);
+  const QSignalBlocker blocker(combo_);
+  combo_->setPlaceholderText(invalid_value_text(text));
+  combo_->setCurrentIndex(-1);
+  combo_->setToolTip(toolTip());
+  title_->setStyleSheet(QStringLiteral("color: red;"));
+}
+
+void ComboboxActive::clear_invalid_value() {
+  BoundEditor::clear_invalid_value();
+  combo_->setPlaceholderText(QString());
+  combo_->setToolTip(QString());
+  title_->setStyleSheet(QString());
 }
 
 void ComboboxActive::on_index_changed(int index) {

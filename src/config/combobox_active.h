@@ -32,6 +32,9 @@ public:
 
 protected:
   void show_value(RawConfigParserNotifable& document) override;
+  // No entry is current and the list names the text; choosing one sets it.
+  void show_invalid_value(const QString& text) override;
+  void clear_invalid_value() override;
 
 private:
   QVariant read_value(RawConfigParserNotifable& document) const;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
@@ -17,6 +16,7 @@
 #include "config/manager_logging.h"
 #include "config/upload_assembly.h"
 #include "config/upload_report.h"
+#include "core/worker_signals.h"
 
 namespace corvexa::config {
 
@@ -66,35 +66,97 @@ Document* ConfigurationManager::cached_as(const QString& name) const {
 }
 
 template <class Document>
-Document* ConfigurationManager::open_from_cache(const QString& name, QString* error_text) {
+std::unique_ptr<Document> ConfigurationManager::read_from_cache(const QString& name,
+                                                                ReadFailure* failure) {
   auto document = std::make_unique<Document>(name);
   try {
     document->read(local_cache_.absolute(name), DEFAULT_ENCODING);
   } catch (const std::exception& error) {
-    // The user sees it in the journal: the window's controls stay empty and
-    // an upload that needs this file is refused.
+    // The user sees it in the journal: the window's controls stay empty.
     const QString text =
         QStringLiteral("cannot open %1: %2").arg(name, QString::fromUtf8(error.what()));
     qCWarning(LOG_CONFIG_MANAGER).noquote() << text;
     add_status_message("Error " + text);
-    if (error_text) *error_text = text;
+    if (failure) {
+      const auto* config_error = dynamic_cast<const ConfigError*>(&error);
+      *failure = {text, config_error && config_error->kind() != ConfigError::Kind::Encoding};
+    }
     return nullptr;
   }
+  return document;
+}
+
+template <class Document>
+Document* ConfigurationManager::open_from_cache(const QString& name, ReadFailure* failure) {
+  std::unique_ptr<Document> document = read_from_cache<Document>(name, failure);
+  if (!document) return nullptr;
   Document* opened = document.release();
   put_in_cache(name, opened);
   return opened;
 }
 
-void ConfigurationManager::put_in_cache(const QString& name, ConfigDocument* document) {
+template <class Document>
+Document* ConfigurationManager::opened_or_nothing(const QString& name, ReadFailure* failure) {
+  // A listener of the announcement that fails must not take the caller (a
+  // control reloading, the expert editor) down with it.
+  try {
+    return open_from_cache<Document>(name, failure);
+  } catch (...) {
+    qCCritical(LOG_CONFIG_MANAGER).noquote()
+        << JobError::from_current_exception("Opening " + name).trace;
+    return nullptr;
+  }
+}
+
+void ConfigurationManager::put_in_cache(const QString& name, ConfigDocument* document,
+                                        std::optional<bool> stand_in) {
   document->setParent(this);
   connect(document, &ConfigDocument::changed, this, &ConfigurationManager::configuration_changed);
-  if (ConfigDocument* earlier = cached_configurations_.value(name)) {
-    forget(earlier);
-  } else {
-    cache_order_.append(name);
-  }
+  ConfigDocument* const earlier = cached_configurations_.value(name);
+  const std::optional<bool> earlier_stand_in = ini_stand_in_edited(name);
+  if (!earlier) cache_order_.append(name);
   cached_configurations_.insert(name, document);
-  Q_EMIT configuration_file_loaded(name);
+  set_stand_in(name, stand_in);
+  try {
+    Q_EMIT configuration_file_loaded(name);
+  } catch (...) {
+    // The listeners before the failing one show the new document, those after
+    // it never saw it: with the earlier one back and announced again, all of
+    // them show the same document.
+    forget(document);
+    set_stand_in(name, earlier_stand_in);
+    if (earlier) {
+      cached_configurations_.insert(name, earlier);
+      announce_logging_failures(name);
+    } else {
+      cached_configurations_.remove(name);
+      cache_order_.removeAll(name);
+    }
+    throw;
+  }
+  if (earlier) forget(earlier);
+}
+
+void ConfigurationManager::announce_logging_failures(const QString& name) {
+  try {
+    Q_EMIT configuration_file_loaded(name);
+  } catch (...) {
+    qCCritical(LOG_CONFIG_MANAGER).noquote()
+        << JobError::from_current_exception("Announcing " + name).trace;
+  }
+}
+
+void ConfigurationManager::set_stand_in(const QString& name, std::optional<bool> stand_in) {
+  if (stand_in)
+    ini_stand_ins_.insert(name, *stand_in);
+  else
+    ini_stand_ins_.remove(name);
+}
+
+std::optional<bool> ConfigurationManager::ini_stand_in_edited(const QString& name) const {
+  const auto it = ini_stand_ins_.constFind(name);
+  if (it == ini_stand_ins_.constEnd()) return std::nullopt;
+  return *it;
 }
 
 void ConfigurationManager::forget(ConfigDocument* document) {
@@ -110,10 +172,17 @@ RawConfigParserNotifable* ConfigurationManager::get_configuration(const QString&
   }
   if (auto* cached = cached_as<RawConfigParserNotifable>(name)) return cached;
   if (cached_configurations_.contains(name)) {
-    qCWarning(LOG_CONFIG_MANAGER).noquote() << name << "is open as a text document";
+    // A stand-in was journaled when it was opened; every control asks.
+    if (!is_ini_stand_in(name))
+      qCWarning(LOG_CONFIG_MANAGER).noquote() << name << "is open as a text document";
     return nullptr;
   }
-  return open_from_cache<RawConfigParserNotifable>(name);
+  ReadFailure failure;
+  if (auto* ini = opened_or_nothing<RawConfigParserNotifable>(name, &failure)) return ini;
+  // Its text goes to the expert editor, where the user can mend it. Bytes
+  // that are no text cannot stand in as text either.
+  if (failure.dialect) open_stand_in(name);
+  return nullptr;
 }
 
 TextConfigNotifable* ConfigurationManager::get_text_configuration(const QString& name) {
@@ -126,7 +195,43 @@ TextConfigNotifable* ConfigurationManager::get_text_configuration(const QString&
     qCWarning(LOG_CONFIG_MANAGER).noquote() << name << "is open as an INI document";
     return nullptr;
   }
-  return open_from_cache<TextConfigNotifable>(name);
+  return opened_or_nothing<TextConfigNotifable>(name);
+}
+
+ConfigDocument* ConfigurationManager::get_ini_or_stand_in(const QString& name) {
+  if (ConfigDocument* cached = cached_configurations_.value(name)) return cached;
+  if (auto* ini = get_configuration(name)) return ini;
+  return cached_configurations_.value(name);
+}
+
+TextConfigNotifable* ConfigurationManager::open_stand_in(const QString& name) {
+  std::unique_ptr<TextConfigNotifable> text = read_from_cache<TextConfigNotifable>(name);
+  if (!text) return nullptr;
+  TextConfigNotifable* opened = text.release();
+  try {
+    put_in_cache(name, opened, false);
+  } catch (...) {
+    qCCritical(LOG_CONFIG_MANAGER).noquote()
+        << JobError::from_current_exception("Opening " + name).trace;
+    return nullptr;
+  }
+  return opened;
+}
+
+bool ConfigurationManager::is_ini_stand_in(const QString& name) const {
+  return ini_stand_ins_.contains(name);
+}
+
+std::optional<QString> ConfigurationManager::ini_error(const QString& name) const {
+  const auto* text = cached_as<TextConfigNotifable>(name);
+  if (!text) return std::nullopt;
+  RawConfigParserNotifable probe(name);
+  try {
+    probe.read_string(text->data());
+  } catch (const ConfigError& error) {
+    return error.message();
+  }
+  return std::nullopt;
 }
 
 RawConfigParserNotifable* ConfigurationManager::load_configuration_from_str(const QString& name,
@@ -142,7 +247,9 @@ TextConfigNotifable* ConfigurationManager::load_text_configuration_from_str(cons
                                                                             const QString& text) {
   auto* document = new TextConfigNotifable(name);
   document->set_data(text);
-  put_in_cache(name, document);
+  // The user's own text for a file that was not INI: it goes up as written.
+  put_in_cache(name, document,
+               is_ini_stand_in(name) ? std::optional<bool>(true) : std::optional<bool>());
   return document;
 }
 
@@ -179,10 +286,11 @@ void ConfigurationManager::local_file_created(const QString& name, bool is_binar
     cache_order_.removeAll(name);
     forget(earlier);
   }
+  set_stand_in(name, std::nullopt);
   if (is_text)
-    open_from_cache<TextConfigNotifable>(name);
+    opened_or_nothing<TextConfigNotifable>(name);
   else
-    open_from_cache<RawConfigParserNotifable>(name);
+    opened_or_nothing<RawConfigParserNotifable>(name);
 }
 
 void ConfigurationManager::local_file_deleted(const QString& name) {
@@ -194,6 +302,7 @@ void ConfigurationManager::local_file_deleted(const QString& name) {
     cache_order_.removeAll(name);
     forget(document);
   }
+  set_stand_in(name, std::nullopt);
   Q_EMIT configuration_file_deleted(name);
 }
 
@@ -201,6 +310,7 @@ void ConfigurationManager::clear_cached_configs() {
   for (ConfigDocument* document : std::as_const(cached_configurations_)) forget(document);
   cached_configurations_.clear();
   cache_order_.clear();
+  ini_stand_ins_.clear();
   for (const QString& name : std::as_const(local_new_files_)) {
     const QString path = local_cache_.absolute(name);
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -241,15 +351,15 @@ void ConfigurationManager::on_paths_listed(const api::ConfPaths& listed) {
   }
   QPointer<ConfigurationManager> self(this);
   api_->conf_files_get(
-      [self](const QMap<QString, QByteArray>& fetched) {
+      [self](const api::FetchedFiles& fetched) {
         if (self) self->on_files_fetched(fetched);
       },
       config_, files);
 }
 
-void ConfigurationManager::on_files_fetched(const QMap<QString, QByteArray>& files) {
+void ConfigurationManager::on_files_fetched(const api::FetchedFiles& fetched) {
   // QMap iterates in ascending text order.
-  for (auto it = files.cbegin(); it != files.cend(); ++it) {
+  for (auto it = fetched.files.cbegin(); it != fetched.files.cend(); ++it) {
     const QString relative = relative_device_path(it.key());
     if (const auto error = write_cache_file(relative, it.value())) {
       add_status_message("Error " + *error);
@@ -257,6 +367,11 @@ void ConfigurationManager::on_files_fetched(const QMap<QString, QByteArray>& fil
     } else {
       add_status_message("OK downloaded " + relative);
     }
+  }
+  // The window opens without them, as it would with a file missing on the device.
+  for (auto it = fetched.failed.cbegin(); it != fetched.failed.cend(); ++it) {
+    add_status_message(
+        QStringLiteral("Error not downloaded %1: %2").arg(relative_device_path(it.key()), *it));
   }
   Q_EMIT local_cache_reloaded(QString::fromLatin1(CACHE_CONFIG_DIR));
 }
@@ -267,19 +382,37 @@ std::optional<QString> ConfigurationManager::write_cache_file(const QString& nam
   const QString path = local_cache_.absolute(name);
   if (!QDir().mkpath(QFileInfo(path).path()))
     return QStringLiteral("cannot create the folder of %1").arg(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  // The cache is a scratch copy, cleared at every download and every start:
+  // it needs no syncing to disk, which cost about a millisecond a file.
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    const QString error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    file.close();
+    // Half a file must not pass for the device's.
+    QFile::remove(path);
+    return error;
+  }
   return std::nullopt;
 }
 
 // -- upload
 
-QByteArray ConfigurationManager::upload_content(const QString& name, UploadForm form) {
+std::optional<QByteArray> ConfigurationManager::upload_content(const QString& name,
+                                                               UploadForm form) {
   const auto text_of = [](const ConfigDocument* document) {
     return written_text(*document).toUtf8();
   };
-  QString open_error;
+  // The device has that very file already; sending it back would gain
+  // nothing, and blocking the batch for it would keep the user from saving
+  // anything else.
+  const auto left_out = [this, &name]() -> std::optional<QByteArray> {
+    add_status_message(QStringLiteral("Error not sent %1: %2; edit it in the expert editor to "
+                                      "send it")
+                           .arg(name, ini_error(name).value_or(QStringLiteral("not INI"))));
+    return std::nullopt;
+  };
+  ReadFailure failure;
   switch (form) {
     case UploadForm::BINARY: {
       QFile file(local_cache_.absolute(name));
@@ -292,20 +425,21 @@ QByteArray ConfigurationManager::upload_content(const QString& name, UploadForm 
     case UploadForm::TEXT:
       if (auto* text = cached_as<TextConfigNotifable>(name)) return text_of(text);
       if (auto* ini = cached_as<RawConfigParserNotifable>(name)) return text_of(ini);
-      if (auto* text = open_from_cache<TextConfigNotifable>(name, &open_error))
-        return text_of(text);
+      if (auto* text = opened_or_nothing<TextConfigNotifable>(name, &failure)) return text_of(text);
       break;
     case UploadForm::INI:
       if (auto* ini = cached_as<RawConfigParserNotifable>(name)) return text_of(ini);
-      if (auto* text = cached_as<TextConfigNotifable>(name)) return text_of(text);
-      // A cache file that breaks the INI rules is not sent as plain text in
-      // its place: the device services would read the same broken file.
-      if (auto* ini = open_from_cache<RawConfigParserNotifable>(name, &open_error))
+      if (auto* text = cached_as<TextConfigNotifable>(name)) {
+        if (ini_stand_in_edited(name) == false && text->changes() == 0) return left_out();
+        return text_of(text);
+      }
+      if (auto* ini = opened_or_nothing<RawConfigParserNotifable>(name, &failure))
         return text_of(ini);
+      if (failure.dialect && open_stand_in(name)) return left_out();
       break;
   }
   const QString reason =
-      open_error.isEmpty() ? QStringLiteral("No document for %1").arg(name) : open_error;
+      failure.text.isEmpty() ? QStringLiteral("No document for %1").arg(name) : failure.text;
   throw UploadAssemblyError(reason.toStdString());
 }
 

@@ -10,6 +10,17 @@
 // arrive after the manager is gone are dropped. Replaced and forgotten
 // documents are deleted later by the event loop: callers ask again after
 // configuration_file_loaded instead of keeping a document.
+//
+// Putting a document in the cache is all or nothing: when a listener of its
+// announcement throws, the earlier document is put back and announced again,
+// so every part of the window shows the same document, and the error goes on
+// to the caller.
+//
+// A cache file of an INI name that breaks the INI rules is held as a text
+// document instead (an "INI stand-in"), so the expert editor can show it with
+// its parse error and the user can mend it there. An unedited stand-in is
+// never uploaded: it is what the device has already. Once the user replaced
+// its text it is uploaded as that text, or as INI if the text now parses.
 
 #include <QHash>
 #include <QJsonObject>
@@ -18,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -75,14 +87,30 @@ public:
 
   // The cached INI document, else one read from the cache file (a missing file
   // gives an empty one). Nothing (after logging) for an empty name, a file that
-  // breaks the INI rules or is not UTF-8 (also journaled), or a name cached as a
-  // text document.
+  // breaks the INI rules or is not UTF-8 (also journaled), a name cached as a
+  // text document, or when a listener of the new document's announcement
+  // failed (the document is then not cached). A file that breaks the INI rules
+  // is cached and announced as an INI stand-in instead, for the expert editor.
   RawConfigParserNotifable* get_configuration(const QString& name);
   // The same for a text document.
   TextConfigNotifable* get_text_configuration(const QString& name);
+  // What the expert editor shows for an INI name: the cached document of
+  // either kind, else get_configuration's document or the stand-in it made.
+  ConfigDocument* get_ini_or_stand_in(const QString& name);
+  // Whether the name is held as an INI stand-in (edited or not).
+  bool is_ini_stand_in(const QString& name) const;
+  // Whether its text was replaced since it was opened; nothing when the name
+  // is not held as an INI stand-in.
+  std::optional<bool> ini_stand_in_edited(const QString& name) const;
+  // Why an INI name held as text does not parse as INI; nothing when it is
+  // not held as text or its text parses.
+  std::optional<QString> ini_error(const QString& name) const;
   // A new document from the text in place of any cached one. Throws ConfigError
-  // for text that is not INI, leaving the cached document as it was.
+  // for text that is not INI, leaving the cached document as it was; throws
+  // what a listener of the announcement threw, the earlier document back in
+  // place and announced again.
   RawConfigParserNotifable* load_configuration_from_str(const QString& name, const QString& text);
+  // An INI stand-in replaced this way counts as edited.
   TextConfigNotifable* load_text_configuration_from_str(const QString& name, const QString& text);
   void re_notify_on_all_cached_configurations();
   void re_notify_on_cached_configuration(const QString& name);
@@ -104,14 +132,17 @@ public:
   // the single files; local_cache_reloaded("remote") when written.
   void reload_local_cache_async(const QStringList& paths, const QStringList& files = {});
   // Sends the named documents and files in order, then the services; ends with
-  // configuration_uploaded. Throws UploadAssemblyError before sending anything,
-  // also when a listed INI file in the cache cannot be read as INI.
+  // configuration_uploaded. An INI file that breaks the INI rules and was not
+  // edited is left out (journaled, then reported "not sent"). Throws
+  // UploadAssemblyError before sending anything when a file has no content at
+  // all (a missing picture, a file that is not UTF-8).
   void conf_batch_upload(const QStringList& names, const api::ServicesToOperate& services);
   // The same after the device deleted the pending local deletions.
   void conf_batch_upload_with_delete(const QStringList& names,
                                      const api::ServicesToOperate& services);
   // What an upload of `names` sends, in order (pictures as cached, documents
-  // written without blanks around "="). Throws UploadAssemblyError.
+  // written without blanks around "=", unedited INI stand-ins left out).
+  // Throws UploadAssemblyError.
   api::FilesToUpload assemble_upload_files(const QStringList& names);
   QStringList get_configuration_pipeline_upload_filenames() const;
   QStringList get_configuration_streams_upload_filenames() const;
@@ -200,23 +231,44 @@ Q_SIGNALS:
   void configuration_file_deleted(const QString& name);
 
 private:
+  // Why a cache file could not be read as a document.
+  struct ReadFailure {
+    QString text;          // as journaled
+    bool dialect = false;  // it is text, but breaks the INI rules
+  };
+
   template <class Document>
   Document* cached_as(const QString& name) const;
-  // Opens the cache file as a new document; nothing on a parse or encoding
-  // error, which is logged, journaled and handed to `error_text`.
+  // Reads the cache file into a new document; nothing on a parse or encoding
+  // error, which is logged, journaled and handed to `failure`.
   template <class Document>
-  Document* open_from_cache(const QString& name, QString* error_text = nullptr);
-  // Puts the document in the cache in place of any earlier one, then announces it.
-  void put_in_cache(const QString& name, ConfigDocument* document);
+  std::unique_ptr<Document> read_from_cache(const QString& name, ReadFailure* failure = nullptr);
+  // read_from_cache, then put_in_cache (which throws a listener's failure).
+  template <class Document>
+  Document* open_from_cache(const QString& name, ReadFailure* failure = nullptr);
+  // open_from_cache with a listener's failure logged: nothing then.
+  template <class Document>
+  Document* opened_or_nothing(const QString& name, ReadFailure* failure = nullptr);
+  // Puts the document in the cache in place of any earlier one, with its
+  // stand-in mark (none: not a stand-in; false: unedited; true: edited), then
+  // announces it; on a listener's failure puts everything back and rethrows.
+  void put_in_cache(const QString& name, ConfigDocument* document,
+                    std::optional<bool> stand_in = std::nullopt);
+  void set_stand_in(const QString& name, std::optional<bool> stand_in);
   void forget(ConfigDocument* document);
+  // Announces a name whose listeners may fail; their failure is only logged.
+  void announce_logging_failures(const QString& name);
+  // The cache file of an INI name as a text document standing in for it.
+  TextConfigNotifable* open_stand_in(const QString& name);
 
   void on_paths_listed(const api::ConfPaths& listed);
-  void on_files_fetched(const QMap<QString, QByteArray>& files);
+  void on_files_fetched(const api::FetchedFiles& fetched);
   // Writes bytes to a cache file; the error text on failure.
   std::optional<QString> write_cache_file(const QString& name, const QByteArray& bytes);
   std::optional<ProposedFile> proposed_in(const QString& relative, const QString& folder);
 
-  QByteArray upload_content(const QString& name, UploadForm form);
+  // Nothing for an unedited INI stand-in (journaled).
+  std::optional<QByteArray> upload_content(const QString& name, UploadForm form);
   void journal_service_outputs(const QMap<QString, api::ServiceActionResult>& results);
   void journal_output(const std::optional<QJsonValue>& output);
   void on_batch_uploaded(const QStringList& names, const api::BatchUploadResult& result);
@@ -234,6 +286,7 @@ private:
   QStringList cache_order_;
   QSet<QString> local_new_files_;
   QSet<QString> local_deleted_files_;
+  QHash<QString, bool> ini_stand_ins_;  // name → edited since it was opened
 };
 
 }  // namespace corvexa::config

@@ -11,6 +11,8 @@
 #include "config/config_text_editor.h"
 #include "config/configuration_manager.h"
 #include "config/highlighting.h"
+#include "config/raw_config_parser_notifable.h"
+#include "config/text_config_notifable.h"
 
 namespace corvexa::config {
 
@@ -79,18 +81,33 @@ void ExpertViewerWidget::show_config(const QString& name) {
     const QSignalBlocker blocker(configs_list_);
     configs_list_->setCurrentIndex(int(loaded_configs_.indexOf(name)));
   }
-  ConfigDocument* document = nullptr;
-  if (is_text_kind(name)) {
-    document = manager_->get_text_configuration(name);
-  } else {
-    document = manager_->get_configuration(name);
-    // A name the window cached as text although it reads like INI.
-    if (!document) document = manager_->get_text_configuration(name);
-  }
+  // An INI name may come as text: cached so by its window, or standing in
+  // for a file that breaks the INI rules.
+  ConfigDocument* document = is_text_kind(name) ? manager_->get_text_configuration(name)
+                                                : manager_->get_ini_or_stand_in(name);
   shown_as_text_ = qobject_cast<TextConfigNotifable*>(document) != nullptr;
   editor_->set_highlighting(highlighting_for_name(name));
   editor_->show_text(document ? document->to_string(false) : QString());
   changes_label_->setText(document ? tr("Changes: %1").arg(document->changes()) : QString());
+  show_ini_error(name);
+}
+
+void ExpertViewerWidget::show_ini_error(const QString& name) {
+  // Only a stand-in: a window may hold other files as text on purpose.
+  const std::optional<bool> edited = manager_->ini_stand_in_edited(name);
+  const std::optional<QString> error = edited ? manager_->ini_error(name) : std::nullopt;
+  if (!error) {
+    error_label_->hide();
+    return;
+  }
+  error_label_->setText(*edited ? tr("This text is not valid INI: %1. It is sent to the device as "
+                                     "it is.")
+                                      .arg(*error)
+                                : tr("This file is not valid INI, so it is shown as text: %1. "
+                                     "Correct it here: it is sent to the device only once you "
+                                     "applied edited text.")
+                                      .arg(*error));
+  error_label_->show();
 }
 
 void ExpertViewerWidget::set_edit_mode(bool flag) {
@@ -113,19 +130,45 @@ void ExpertViewerWidget::apply_changes() {
   if (!manager_) return;
   const QString text = editor_->text();
   try {
-    if (shown_as_text_)
-      manager_->load_text_configuration_from_str(selected_config_, text);
-    else
-      manager_->load_configuration_from_str(selected_config_, text);
-  } catch (const ConfigError& error) {
-    // The cached document is untouched; the user stays in the edited text to
-    // correct it, or reverts.
-    error_label_->setText(tr("The text cannot be applied: %1").arg(error.message()));
+    apply_text(text);
+  } catch (const std::exception& error) {
+    // Text that is not INI, or a part of the window that failed to take the
+    // new document: the manager left the cached one in place everywhere. The
+    // user stays in the edited text to correct it, or reverts.
+    const auto* config_error = dynamic_cast<const ConfigError*>(&error);
+    error_label_->setText(
+        tr("The text cannot be applied: %1")
+            .arg(config_error ? config_error->message() : QString::fromUtf8(error.what())));
     error_label_->show();
     return;
   }
   set_edit_mode(false);
   show_config(selected_config_);
+}
+
+void ExpertViewerWidget::apply_text(const QString& text) {
+  if (!shown_as_text_) {
+    manager_->load_configuration_from_str(selected_config_, text);
+    return;
+  }
+  if (manager_->is_ini_stand_in(selected_config_) && is_ini(text)) {
+    // Mended: from now on the controls bound to the file can show it.
+    manager_->load_configuration_from_str(selected_config_, text);
+    return;
+  }
+  // A stand-in whose text still breaks the rules is kept as the user wrote
+  // it, and goes to the device that way.
+  manager_->load_text_configuration_from_str(selected_config_, text);
+}
+
+bool ExpertViewerWidget::is_ini(const QString& text) {
+  RawConfigParserNotifable probe(QStringLiteral("probe"));
+  try {
+    probe.read_string(text);
+  } catch (const ConfigError&) {
+    return false;
+  }
+  return true;
 }
 
 void ExpertViewerWidget::revert_changes() {

@@ -1,7 +1,8 @@
 #pragma once
 // The expert editor: every document a configuration window has cached, shown
 // as the text that would be uploaded, and replaced by edited text on request
-// so that every control bound to it reloads.
+// so that every control bound to it reloads. A file that breaks the INI rules
+// is shown as text with its parse error, to be corrected here.
 //
 // Event-loop thread only. The manager belongs to the window and outlives
 // this widget's subscription (the window calls stop() first).
@@ -52,6 +53,11 @@ private:
   void on_list_activated(int index);
   void on_edit_clicked();
   void apply_changes();
+  // Throws what the manager throws; nothing is changed then.
+  void apply_text(const QString& text);
+  static bool is_ini(const QString& text);
+  // Shows why the shown text of an INI name is not INI, or hides the label.
+  void show_ini_error(const QString& name);
   void revert_changes();
   void refresh_if_selected(const QString& name);
   void clear_selection();

@@ -30,6 +30,7 @@ SliderActive::SliderActive(QWidget* parent, ConfigurationManager* manager,
   slider_->setTickInterval(tick_interval(minimum, maximum));
   show_title(QString::number(slider_->value()));
   connect(slider_, &QSlider::valueChanged, this, &SliderActive::on_value_changed);
+  connect(slider_, &QSlider::sliderReleased, this, &SliderActive::on_released);
 }
 
 int SliderActive::tick_interval(int minimum, int maximum) {
@@ -62,6 +63,22 @@ void SliderActive::show_value(RawConfigParserNotifable& document) {
       in_ ? QString::number(position) : RawConfigParserNotifable::format_float(stored);
   slider_->setToolTip(shown);
   show_title(shown);
+}
+
+void SliderActive::show_invalid_value(const QString& text) {
+  BoundEditor::show_invalid_value(text);
+  show_title(invalid_value_text(text));
+  title_->setStyleSheet(QStringLiteral("color: red;"));
+  slider_->setToolTip(toolTip());
+}
+
+void SliderActive::clear_invalid_value() {
+  BoundEditor::clear_invalid_value();
+  title_->setStyleSheet(QString());
+}
+
+void SliderActive::on_released() {
+  if (invalid_value()) on_value_changed(slider_->value());
 }
 
 void SliderActive::on_value_changed(int position) {

@@ -39,9 +39,14 @@ public:
 
 protected:
   void show_value(RawConfigParserNotifable& document) override;
+  // The title names the text; the slider stays where it was until moved.
+  void show_invalid_value(const QString& text) override;
+  void clear_invalid_value() override;
 
 private:
   void show_title(const QString& value_text);
+  // Letting go of the slider sets its position, also where it already was.
+  void on_released();
   void on_value_changed(int position);
 
   QString title_text_;

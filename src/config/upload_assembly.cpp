@@ -20,7 +20,10 @@ UploadForm upload_form_of(const QString& name) {
 api::FilesToUpload assemble_upload(const QStringList& names, const UploadContent& content) {
   api::FilesToUpload files;
   files.reserve(names.size());
-  for (const QString& name : names) files.append({name, content(name, upload_form_of(name))});
+  for (const QString& name : names) {
+    if (std::optional<QByteArray> bytes = content(name, upload_form_of(name)))
+      files.append({name, *bytes});
+  }
   return files;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "api/oper_shared.h"
 
@@ -19,11 +20,13 @@ enum class UploadForm { BINARY, TEXT, INI };
 QString upload_extension(const QString& name);
 UploadForm upload_form_of(const QString& name);
 
-// The bytes of one name in its form; throws (std::exception) when it has none.
-using UploadContent = std::function<QByteArray(const QString& name, UploadForm form)>;
+// The bytes of one name in its form; nothing for a name that is to be left
+// out of the batch; throws (std::exception) when it has no bytes to send.
+using UploadContent =
+    std::function<std::optional<QByteArray>(const QString& name, UploadForm form)>;
 
-// Every name in the given order with its bytes. The first failure is raised
-// before anything has been sent.
+// Every name in the given order with its bytes, less those left out. The
+// first failure is raised before anything has been sent.
 api::FilesToUpload assemble_upload(const QStringList& names, const UploadContent& content);
 
 }  // namespace corvexa::config

@@ -253,6 +253,7 @@ Response Connection::perform(const Request& request) {
       response = Response{};
       response.error =
           what + QStringLiteral(" failed: ") + failure_text(code, transfer, handle_->error);
+      response.body_limit_exceeded = transfer.body_too_large || code == CURLE_FILESIZE_EXCEEDED;
     } else {
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     }

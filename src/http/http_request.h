@@ -43,6 +43,9 @@ struct Response {
   QByteArray body;
   QMap<QByteArray, QByteArray> headers;  // lower-case names; repeats joined by ", "
   QString error;                         // transport failure text; empty on success
+  // The transfer ended because the answer outgrew Request::max_body_bytes:
+  // the server and the connection were fine, this one answer was too large.
+  bool body_limit_exceeded = false;
   bool transferred() const { return error.isEmpty(); }
 };
 

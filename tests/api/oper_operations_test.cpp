@@ -59,15 +59,17 @@ TEST_F(OperOperationsTest, ConfigurationFilesAreFetchedSinglyAndInBatches) {
     EXPECT_EQ(oper_.conf_get_sync(dev1_, c.path), c.expected) << c.path;
   }
 
-  // Batched: files that fail are left out, the others keep the caller's path.
-  const auto files = await_result<QMap<QString, QByteArray>>(seen_, [&](auto callback) {
+  // Batched: files that fail are left out and say why, the others keep the caller's path.
+  const auto fetched = await_result<FetchedFiles>(seen_, [&](auto callback) {
     oper_.conf_files_get(callback, dev1_,
                          {"etc/ai/limits.ini", "etc/ai/gone.ini", "etc\\ai\\streams\\stream1"});
   });
-  ASSERT_TRUE(files);
+  ASSERT_TRUE(fetched);
+  const QMap<QString, QByteArray>* files = &fetched->files;
   EXPECT_EQ(files->keys(), (QStringList{"etc/ai/limits.ini", "etc\\ai\\streams\\stream1"}));
   EXPECT_EQ(files->value("etc/ai/limits.ini"), limits);
   EXPECT_EQ(files->value("etc\\ai\\streams\\stream1"), on_device("etc/ai/streams/stream1"));
+  EXPECT_EQ(fetched->failed, (QMap<QString, QString>{{"etc/ai/gone.ini", "404 Not Found"}}));
 
   // Listings: the union of every listing that answered, plus the given files.
   const auto paths = await_result<ConfPaths>(seen_, [&](auto callback) {
@@ -116,6 +118,8 @@ TEST_F(OperOperationsTest, BackgroundGrabGivesAPictureOnlyWhenTheDeviceSendsOne)
 }
 
 TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
+  // One request at a time, so the device sees them in batch order.
+  oper_.set_batch_width(1);
   struct Case {
     const char* what;
     QByteArray faults;
@@ -135,8 +139,8 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        true,
        {{"etc/ai/limits.ini", 200}, {"etc/ai/extra/notes.txt", 200}},
        {"ai-deepstream@entrance"},
-       {"oper GET /api/conf/etc/ai/limits.ini/list",
-        "oper GET /api/conf/etc/ai/extra/notes.txt/list", "oper PUT /api/conf/etc/ai/limits.ini",
+       // One listing of etc/ai covers etc/ai/extra too.
+       {"oper GET /api/conf/etc/ai/list", "oper PUT /api/conf/etc/ai/limits.ini",
         "oper POST /api/conf/etc/ai/extra/notes.txt",
         "oper POST /api/services/ai-deepstream@entrance/restart"}},
       {"the second of three refused",
@@ -146,8 +150,7 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        false,
        {{"etc/ai/a.ini", 200}, {"etc/ai/b.ini", 500}},
        {},
-       {"oper GET /api/conf/etc/ai/a.ini/list", "oper GET /api/conf/etc/ai/b.ini/list",
-        "oper GET /api/conf/etc/ai/c.ini/list", "oper POST /api/conf/etc/ai/a.ini",
+       {"oper GET /api/conf/etc/ai/list", "oper POST /api/conf/etc/ai/a.ini",
         "oper POST /api/conf/etc/ai/b.ini"}},
       {"no services",
        "{}",
@@ -156,7 +159,7 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        true,
        {{"etc/ai/d.png", 200}},
        {},
-       {"oper GET /api/conf/etc/ai/d.png/list", "oper POST /api/conf/etc/ai/d.png"}},
+       {"oper GET /api/conf/etc/ai/list", "oper POST /api/conf/etc/ai/d.png"}},
       {"an unknown service stops the actions",
        "{}",
        {{"etc/ai/e.ini", "e"}},
@@ -164,8 +167,45 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        false,
        {{"etc/ai/e.ini", 200}},
        {"no-such-unit"},
-       {"oper GET /api/conf/etc/ai/e.ini/list", "oper POST /api/conf/etc/ai/e.ini",
+       {"oper GET /api/conf/etc/ai/list", "oper POST /api/conf/etc/ai/e.ini",
         "oper POST /api/services/no-such-unit/restart"}},
+      {"files in two folders, neither inside the other",
+       "{}",
+       {{"etc/ai/streams/stream1", "uri=a\n"}, {"etc/ai/backend/fresh.ini", "x=1\n"}},
+       {},
+       true,
+       {{"etc/ai/streams/stream1", 200}, {"etc/ai/backend/fresh.ini", 200}},
+       {},
+       {"oper GET /api/conf/etc/ai/backend/list", "oper GET /api/conf/etc/ai/streams/list",
+        "oper PUT /api/conf/etc/ai/streams/stream1",
+        "oper POST /api/conf/etc/ai/backend/fresh.ini"}},
+      {"a folder the device does not have",
+       "{}",
+       {{"etc/ai/nowhere/deep/g.ini", "g"}},
+       {},
+       true,
+       {{"etc/ai/nowhere/deep/g.ini", 200}},
+       {},
+       {"oper GET /api/conf/etc/ai/nowhere/deep/list",
+        "oper POST /api/conf/etc/ai/nowhere/deep/g.ini"}},
+      // Without the listing nobody knows which method a file needs: nothing is sent.
+      {"a listing that fails",
+       R"({"oper": {"status": 500}})",
+       {{"etc/ai/h.ini", "h"}},
+       {},
+       false,
+       {},
+       {},
+       {"oper GET /api/conf/etc/ai/list"}},
+      {"a listing that is no document",
+       R"({"oper": {"garbage": true}})",
+       {{"etc/ai/h.ini", "h"}},
+       {},
+       false,
+       {},
+       {},
+       {"oper GET /api/conf/etc/ai/list"}},
+      // Every path is checked before the first request.
       {"a path without a folder",
        "{}",
        {{"etc/ai/f.ini", "f"}, {"toplevel.ini", "g"}},
@@ -173,7 +213,7 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
        false,
        {},
        {},
-       {"oper GET /api/conf/etc/ai/f.ini/list"}},
+       {}},
   };
   for (const Case& c : cases) {
     device_.set_faults(c.faults);
@@ -187,6 +227,10 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
     EXPECT_EQ(got->service_results.keys(), c.operated) << c.what;
     EXPECT_EQ(requests_since(mark, int(c.requests.size())), c.requests) << c.what;
   }
+  EXPECT_EQ(on_device("etc/ai/nowhere/deep/g.ini"), "g");
+  for (const char* never : {"etc/ai/f.ini", "etc/ai/h.ini"})
+    EXPECT_FALSE(QFile::exists(device_.root() + "/" + never))
+        << never << ": nothing of a batch refused";
   device_.set_faults("{}");
   EXPECT_EQ(on_device("etc/ai/limits.ini"), changed);
   EXPECT_EQ(on_device("etc/ai/extra/notes.txt"), "new notes\n");
@@ -227,6 +271,7 @@ TEST_F(OperOperationsTest, BatchUploadSendsEveryFileThenOperatesTheServices) {
 }
 
 TEST_F(OperOperationsTest, BatchUploadWithDeleteDeletesFirstAndGoesOnAfterARefusal) {
+  oper_.set_batch_width(1);
   const int mark = log_mark();
   const auto got = await_result<BatchUploadWithDeleteResult>(seen_, [&](auto callback) {
     oper_.conf_upload_batch_with_delete(callback, dev1_, {{"etc/ai/streams/stream1", "uri=x\n"}},
@@ -242,11 +287,124 @@ TEST_F(OperOperationsTest, BatchUploadWithDeleteDeletesFirstAndGoesOnAfterARefus
   EXPECT_EQ(requests_since(mark, 5),
             (QStringList{"oper DELETE /api/conf/etc/ai/streams/stream2",
                          "oper DELETE /api/conf/etc/ai/never-there.ini",
-                         "oper GET /api/conf/etc/ai/streams/stream1/list",
+                         "oper GET /api/conf/etc/ai/streams/list",
                          "oper PUT /api/conf/etc/ai/streams/stream1",
                          "oper POST /api/services/ai-deepstream@entrance/restart"}));
   EXPECT_FALSE(QFile::exists(device_.root() + "/etc/ai/streams/stream2"));
   EXPECT_EQ(on_device("etc/ai/streams/stream1"), "uri=x\n");
+}
+
+// A batch's requests run several at a time over the device's pool: never more connections than
+// the width, and every answer still lands under its own file.
+TEST_F(OperOperationsTest, BatchRequestsRunSeveralAtATimeOverOneDevicesPool) {
+  constexpr int WIDTH = 4;
+  oper_.set_batch_width(WIDTH);
+  // Answers that take a while keep several requests on their way at once.
+  device_.set_faults(R"({"oper": {"delay_ms": 30}})");
+  FilesToUpload files;
+  QStringList paths;
+  for (int i = 0; i < 16; ++i) {
+    const QString path = QStringLiteral("etc/ai/many/file%1.ini").arg(i, 2, 10, QChar('0'));
+    files.append({path, QStringLiteral("[f]\nindex=%1\n").arg(i).toUtf8()});
+    paths << path;
+  }
+  const auto uploaded = await_result<BatchUploadResult>(
+      seen_, [&](auto callback) { oper_.conf_upload_batch(callback, dev1_, files, {}); });
+  ASSERT_TRUE(uploaded);
+  EXPECT_TRUE(uploaded->all_succeeded);
+  EXPECT_EQ(uploaded->upload_statuses.size(), files.size());
+  for (const auto& [path, bytes] : files) {
+    EXPECT_EQ(uploaded->upload_statuses.value(path), 200) << path.toStdString();
+    EXPECT_EQ(on_device(path), bytes) << path.toStdString();
+  }
+
+  const auto fetched = await_result<FetchedFiles>(
+      seen_, [&](auto callback) { oper_.conf_files_get(callback, dev1_, paths); });
+  ASSERT_TRUE(fetched);
+  EXPECT_TRUE(fetched->failed.isEmpty());
+  for (const auto& [path, bytes] : files)
+    EXPECT_EQ(fetched->files.value(path), bytes) << path.toStdString();
+
+  const auto listed = await_result<ConfPaths>(seen_, [&](auto callback) {
+    oper_.conf_list_paths(callback, dev1_, {"etc/ai/many", "etc/ai/streams", "etc/ai/backend"}, {});
+  });
+  ASSERT_TRUE(listed);
+  for (const char* file :
+       {"etc/ai/many/file15.ini", "etc/ai/streams/stream2", "etc/ai/backend/network.ini"})
+    EXPECT_TRUE(listed->files.contains(file)) << file;
+
+  const http::ConnectionPool* pool = oper_.getOperCon(dev1_)->pool();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_GT(pool->connections_opened(), 1) << "requests overlapped";
+  EXPECT_LE(pool->connections_opened(), WIDTH) << "one connection per request at once, reused";
+  EXPECT_EQ(seen_.starts, seen_.stops);
+}
+
+TEST_F(OperOperationsTest, AParallelBatchSendsNothingNewAfterTheFirstRefusedFile) {
+  constexpr int WIDTH = 4;
+  constexpr int FILES = 20;
+  oper_.set_batch_width(WIDTH);
+  device_.set_faults(R"({"upload_fail_at": 2, "oper": {"delay_ms": 50}})");
+  FilesToUpload files;
+  for (int i = 0; i < FILES; ++i)
+    files.append({QStringLiteral("etc/ai/refused/f%1.ini").arg(i), "x=1\n"});
+  const auto got = await_result<BatchUploadResult>(seen_, [&](auto callback) {
+    oper_.conf_upload_batch(callback, dev1_, files, {{"ai-deepstream@entrance", "restart"}});
+  });
+  device_.set_faults("{}");
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->all_succeeded);
+  EXPECT_TRUE(got->service_results.isEmpty()) << "no service after a refused file";
+  const QList<int> statuses = got->upload_statuses.values();
+  EXPECT_EQ(statuses.count(500), 1) << "the device refused one";
+  EXPECT_EQ(statuses.count(200), statuses.size() - 1);
+  // The files on their way when the refusal came finish; none starts after it. With 50 ms an
+  // answer, the others can have sent a few more at most while the refusal was read.
+  EXPECT_GE(statuses.size(), 2);
+  EXPECT_LE(statuses.size(), 3 * WIDTH);
+  for (const auto& [path, bytes] : files) {
+    const auto status = got->upload_statuses.constFind(path);
+    const bool written = QFile::exists(device_.root() + "/" + path);
+    EXPECT_EQ(written, status != got->upload_statuses.constEnd() && *status == 200)
+        << path.toStdString() << ": on the device exactly when it answered 200";
+  }
+  EXPECT_TRUE(device_.requests("/api/services/").isEmpty());
+}
+
+TEST_F(OperOperationsTest, AFileOverTheBodyLimitIsReportedAndTheBatchGoesOn) {
+  const QByteArray stream = on_device("etc/ai/streams/stream1");
+  const QByteArray picture = on_device("etc/ai/streams/stream1_background.jpg");
+  ASSERT_GT(picture.size(), stream.size() + 1);
+  ConnOptions options = oper_.conn_options();
+  options.max_body_bytes = stream.size() + 1;
+  oper_.set_conn_options(options);
+  const QStringList files{"etc/ai/streams/stream1", "etc/ai/streams/stream1_background.jpg",
+                          "etc/ai/streams/stream2"};
+  const int errors_before = int(seen_.texts.filter(" - Get config files batched - ").size());
+  const auto fetched = await_result<FetchedFiles>(
+      seen_, [&](auto callback) { oper_.conf_files_get(callback, dev1_, files); });
+  ASSERT_TRUE(fetched) << "the job ends with a result";
+  EXPECT_EQ(fetched->files.keys(),
+            (QStringList{"etc/ai/streams/stream1", "etc/ai/streams/stream2"}));
+  EXPECT_EQ(fetched->files.value("etc/ai/streams/stream1"), stream);
+  ASSERT_EQ(fetched->failed.keys(), QStringList{"etc/ai/streams/stream1_background.jpg"});
+  EXPECT_EQ(fetched->failed.first(),
+            QStringLiteral("answer larger than the limit of %1 bytes").arg(stream.size() + 1));
+  EXPECT_EQ(seen_.texts.filter(" - Get config files batched - ").size(), errors_before + 2)
+      << "started and finished, no job error";
+
+  // A connection that breaks is another matter: the whole fetch fails.
+  const QJsonObject refusing{
+      {"id", "refusing"}, {"developer_mode", true}, {"api_port", test::free_port()}};
+  const auto unreachable = await_result<FetchedFiles>(
+      seen_, [&](auto callback) { oper_.conf_files_get(callback, refusing, files); });
+  EXPECT_FALSE(unreachable);
+  EXPECT_EQ(seen_.texts
+                .filter(QRegularExpression(" - Get config files batched - .*connection refused",
+                                           QRegularExpression::DotMatchesEverythingOption))
+                .size(),
+            1)
+      << seen_.texts.join("").toStdString();
 }
 
 TEST_F(OperOperationsTest, ServiceStatusFoldsRefusalsAndFailuresIntoTexts) {

@@ -395,5 +395,37 @@ TEST_F(RequestFrameTest, UploadsAMultipartFileOrRefusesOtherMethods) {
   EXPECT_FALSE(QFile::exists(device_.root() + "/etc/ai/streams/stream9"));
 }
 
+// Batches take their helpers from a pool of their own: with the job pool down to one thread and
+// more batch jobs queued than it has, every batch still runs several requests at once and ends.
+TEST_F(RequestFrameTest, BatchesRunTheirRequestsBesideABusyJobPool) {
+  ApiOperAsyncComunicator oper(hooks());
+  oper.pool().setMaxThreadCount(1);
+  oper.set_batch_width(4);
+  device_.set_faults(R"({"oper": {"delay_ms": 20}})");
+  const QStringList files{"etc/ai/limits.ini",          "etc/ai/streams/stream1",
+                          "etc/ai/streams/stream2",     "etc/ai/streams/stream3",
+                          "etc/ai/backend/network.ini", "etc/ai/grafana.key"};
+  constexpr int JOBS = 3;
+  int results = 0;
+  for (int i = 0; i < JOBS; ++i) {
+    oper.conf_files_get(
+        [&](const FetchedFiles& fetched) {
+          EXPECT_EQ(fetched.files.keys(), [&] {
+            QStringList sorted = files;
+            sorted.sort();
+            return sorted;
+          }());
+          ++results;
+        },
+        device_record("dev1"), files);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen_.stops == JOBS; }, 20000));
+  EXPECT_EQ(results, JOBS);
+  const http::ConnectionPool* pool = oper.getOperCon(device_record("dev1"))->pool();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_GT(pool->connections_opened(), 1) << "each job's requests overlapped";
+  EXPECT_LE(pool->connections_opened(), 4) << "one job at a time, its width at most";
+}
+
 }  // namespace
 }  // namespace corvexa::api

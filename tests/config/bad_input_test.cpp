@@ -1,6 +1,8 @@
 // Files that break the INI dialect or are not UTF-8: the documents refuse them
 // with an error naming the file, the line and the rule, and the manager
-// journals that error, caches nothing and refuses to upload such a file.
+// journals that error. A file that breaks the dialect stands in as text, to be
+// mended in the expert editor, and goes up only once edited; a file that is
+// not UTF-8 is neither cached nor uploaded.
 
 #include <gtest/gtest.h>
 
@@ -149,32 +151,83 @@ protected:
                                 "p1"};
 };
 
-TEST_F(ManagerBadInput, ABrokenFileIsJournaledNotCachedAndNotUploaded) {
+TEST_F(ManagerBadInput, ABrokenFileStandsInAsTextAndGoesUpOnlyOnceEdited) {
   const QString broken = "etc/ai/deepstream_multi/p1/pipeline.ini";
   const QString good = "etc/ai/deepstream_multi/p1/analytics.ini";
-  cache(broken, "[property]\nenable=1\n[property]\n");
+  const QByteArray broken_bytes = "[property]\nenable=1\n[property]\n";
+  cache(broken, broken_bytes);
   cache(good, "[roi]\ndoor=1\n");
   QSignalSpy loaded(&manager_, &ConfigurationManager::configuration_file_loaded);
 
+  // No INI document for the controls; the text stands in for the expert editor.
   EXPECT_EQ(manager_.get_configuration(broken), nullptr);
   ASSERT_EQ(journal_.lines.size(), 1);
   const QString line = journal_.lines.first();
   EXPECT_TRUE(line.startsWith("Error cannot open " + broken + ": ")) << line.toStdString();
   EXPECT_TRUE(line.contains("line 3")) << line.toStdString();
   EXPECT_TRUE(line.contains("section 'property' occurs twice")) << line.toStdString();
-  EXPECT_TRUE(manager_.cached_names().isEmpty());
-  EXPECT_EQ(loaded.count(), 0);
+  EXPECT_EQ(manager_.cached_names(), QStringList{broken});
+  EXPECT_TRUE(manager_.is_ini_stand_in(broken));
+  ASSERT_EQ(loaded.count(), 1) << "announced, so the expert editor lists it";
+  ASSERT_NE(manager_.get_text_configuration(broken), nullptr);
+  EXPECT_EQ(manager_.get_text_configuration(broken)->data(), broken_bytes);
+  const std::optional<QString> error = manager_.ini_error(broken);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->contains("section 'property' occurs twice")) << error->toStdString();
+  EXPECT_EQ(manager_.get_configuration(broken), nullptr);
+  EXPECT_EQ(journal_.lines.size(), 1) << "asked again, journaled once";
 
-  // Neither as INI nor in its place as plain text: the whole batch is refused.
-  try {
-    manager_.assemble_upload_files({good, broken});
-    ADD_FAILURE() << "a broken file was assembled for upload";
-  } catch (const UploadAssemblyError& error) {
-    EXPECT_TRUE(QString(error.what()).contains("occurs twice")) << error.what();
+  // Unedited, the batch goes without it: the device has that very file already.
+  journal_.lines.clear();
+  api::FilesToUpload files = manager_.assemble_upload_files({good, broken});
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].first, good);
+  ASSERT_EQ(journal_.lines.size(), 1);
+  EXPECT_TRUE(journal_.lines[0].startsWith("Error not sent " + broken + ": "))
+      << journal_.lines[0].toStdString();
+  EXPECT_TRUE(journal_.lines[0].contains("occurs twice")) << journal_.lines[0].toStdString();
+
+  // Edited, it goes up as the user wrote it, broken or not.
+  struct Edit {
+    const char* what;
+    QString text;
+    bool stays_text;
+    QByteArray sent;
+  };
+  const Edit edits[] = {
+      {"still broken", "[property]\nenable=2\n[property]\n", true,
+       "[property]\nenable=2\n[property]\n"},
+      {"mended", "[property]\nenable = 3\n", false, "[property]\nenable=3\n\n"},
+  };
+  for (const Edit& e : edits) {
+    if (e.stays_text)
+      manager_.load_text_configuration_from_str(broken, e.text);
+    else
+      manager_.load_configuration_from_str(broken, e.text);
+    EXPECT_EQ(manager_.is_ini_stand_in(broken), e.stays_text) << e.what;
+    EXPECT_EQ(manager_.get_configuration(broken) != nullptr, !e.stays_text) << e.what;
+    files = manager_.assemble_upload_files({broken});
+    ASSERT_EQ(files.size(), 1) << e.what;
+    EXPECT_EQ(files[0].second, e.sent) << e.what;
   }
-  EXPECT_EQ(manager_.cached_names(), QStringList{good});
-  EXPECT_EQ(manager_.get_text_configuration(broken)->data(), "[property]\nenable=1\n[property]\n")
-      << "asked for as text on purpose, the file is still readable";
+}
+
+TEST_F(ManagerBadInput, AStandInChangedInPlaceCountsAsEdited) {
+  const QString broken = "etc/ai/streams/stream4";
+  cache(broken, "[DEFAULT]\nuri\n");
+  manager_.get_configuration(broken);
+  TextConfigNotifable* text = manager_.get_text_configuration(broken);
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(manager_.assemble_upload_files({broken}).isEmpty());
+  QObject editor;
+  text->set_data("[DEFAULT]\nuri = rtsp://cam\n");
+  text->notify_changed("DEFAULT", &editor);
+  const api::FilesToUpload files = manager_.assemble_upload_files({broken});
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].second, "[DEFAULT]\nuri = rtsp://cam\n");
+  // Forgotten with the cache: a fresh download starts over.
+  manager_.clear_cached_configs();
+  EXPECT_FALSE(manager_.is_ini_stand_in(broken));
 }
 
 TEST_F(ManagerBadInput, AFileThatIsNotUtf8IsRefusedInBothForms) {

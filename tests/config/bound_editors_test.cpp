@@ -31,6 +31,7 @@
 #include "core/resource_names.h"
 #include "shell/main_area.h"
 #include "shell/toggle_switch.h"
+#include "support/log_capture.h"
 #include "support/test_shell_window.h"
 
 using namespace corvexa;
@@ -220,6 +221,120 @@ TEST_F(EditorTest, ColorFloatFormNormalisedOnLoadAndNoFormOnlyAnnounces) {
   neither.set_color(Qt::blue);
   EXPECT_EQ(doc()->get("osd", "raw"), "keep");
   EXPECT_EQ(doc()->changes(), before + 1);
+}
+
+// A number editor over a text that is no number ("width = auto" from one odd
+// device): no error out of the notification, the editor shows the text as
+// invalid, and the document keeps it until the user sets a value.
+struct InvalidCase {
+  const char* name;
+  std::function<std::unique_ptr<BoundEditor>(ConfigurationManager&)> make;
+  const char* stored;
+  std::function<QString(BoundEditor&)> shown;  // the text the editor shows the state by
+  std::function<void(BoundEditor&)> user_sets;
+  const char* set_text;  // what the user's choice stores
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
+SliderActive& as_slider(BoundEditor& editor) { return static_cast<SliderActive&>(editor); }
+ComboboxActive& as_combo(BoundEditor& editor) { return static_cast<ComboboxActive&>(editor); }
+
+class InvalidStoredValue : public EditorTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(InvalidStoredValue, IsShownAsInvalidAndKeptUntilTheUserSetsAValue) {
+  const InvalidCase& c = GetParam();
+  std::unique_ptr<BoundEditor> editor = c.make(manager_);
+  test::LogCapture log;
+  RawConfigParserNotifable* loaded = nullptr;
+  ASSERT_NO_THROW(loaded = load(QString("[s]\nwidth = %1\nheight = 2\n").arg(c.stored)));
+  ASSERT_EQ(loaded, doc()) << "the document was taken";
+  ASSERT_TRUE(editor->invalid_value());
+  EXPECT_EQ(*editor->invalid_value(), c.stored);
+  EXPECT_TRUE(editor->property("invalid_value").toBool());
+  EXPECT_TRUE(c.shown(*editor).contains(QString("invalid value \"%1\"").arg(c.stored)))
+      << c.shown(*editor).toStdString();
+  EXPECT_TRUE(editor->toolTip().contains(c.stored));
+  EXPECT_EQ(doc()->get("s", "width"), c.stored) << "the text is kept";
+  EXPECT_EQ(doc()->changes(), 0) << "nothing written";
+  EXPECT_TRUE(log.contains(QString("the stored text \"%1\" cannot be shown").arg(c.stored)))
+      << log.messages().join('\n').toStdString();
+
+  // Someone else's change to the section shows it again, still invalid.
+  doc()->notify_changed("s", nullptr);
+  EXPECT_TRUE(editor->invalid_value());
+  EXPECT_EQ(doc()->get("s", "width"), c.stored);
+
+  c.user_sets(*editor);
+  EXPECT_EQ(doc()->get("s", "width"), c.set_text);
+  EXPECT_FALSE(editor->invalid_value());
+  EXPECT_FALSE(editor->property("invalid_value").toBool());
+  EXPECT_FALSE(c.shown(*editor).contains("invalid value"));
+  EXPECT_TRUE(editor->toolTip().isEmpty());
+
+  // A valid value loaded later leaves the state too.
+  load(QString("[s]\nwidth = %1\n").arg(c.stored));
+  ASSERT_TRUE(editor->invalid_value());
+  load("[s]\nwidth = 4\n");
+  EXPECT_FALSE(editor->invalid_value());
+  editor->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, InvalidStoredValue,
+    ::testing::Values(
+        InvalidCase{"Slider",
+                    [](ConfigurationManager& m) -> std::unique_ptr<BoundEditor> {
+                      return std::make_unique<SliderActive>(nullptr, &m, DOC, "s", "width", 640,
+                                                            "Width", 120, 1200);
+                    },
+                    "auto", [](BoundEditor& e) { return as_slider(e).title_label()->text(); },
+                    [](BoundEditor& e) { as_slider(e).slider()->setValue(300); }, "300"},
+        // Letting go of the slider where it stands sets that value too.
+        InvalidCase{"SliderReleasedInPlace",
+                    [](ConfigurationManager& m) -> std::unique_ptr<BoundEditor> {
+                      return std::make_unique<SliderActive>(nullptr, &m, DOC, "s", "width", 640,
+                                                            "Width {} px", 120, 1200, true);
+                    },
+                    "1e", [](BoundEditor& e) { return as_slider(e).title_label()->text(); },
+                    [](BoundEditor& e) { Q_EMIT as_slider(e).slider()->sliderReleased(); }, "120"},
+        InvalidCase{"IntegerList",
+                    [](ConfigurationManager& m) -> std::unique_ptr<BoundEditor> {
+                      return std::make_unique<ComboboxActive>(
+                          nullptr, &m, DOC, "s", "width", 1280, "Width",
+                          ComboboxActive::Values{{640, "640"}, {1280, "1280"}});
+                    },
+                    "auto",
+                    [](BoundEditor& e) {
+                      QComboBox* combo = as_combo(e).combo();
+                      return combo->currentIndex() < 0 ? combo->placeholderText()
+                                                       : combo->currentText();
+                    },
+                    [](BoundEditor& e) { as_combo(e).combo()->setCurrentIndex(1); }, "1280"},
+        InvalidCase{"FractionList",
+                    [](ConfigurationManager& m) -> std::unique_ptr<BoundEditor> {
+                      return std::make_unique<ComboboxActive>(
+                          nullptr, &m, DOC, "s", "width", 0.5, "Share",
+                          ComboboxActive::Values{{0.5, "half"}, {1.0, "full"}});
+                    },
+                    "3.5.1",
+                    [](BoundEditor& e) {
+                      QComboBox* combo = as_combo(e).combo();
+                      return combo->currentIndex() < 0 ? combo->placeholderText()
+                                                       : combo->currentText();
+                    },
+                    [](BoundEditor& e) { as_combo(e).combo()->setCurrentIndex(0); }, "0.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorTest, AnInvalidValueListShowsNoEntryAndKeepsItsEntries) {
+  ComboboxActive combo(nullptr, &manager_, DOC, "s", "width", 1280, "Width",
+                       {{640, "640"}, {1280, "1280"}});
+  load("[s]\nwidth = 640\n");
+  ASSERT_EQ(combo.combo()->currentIndex(), 0);
+  load("[s]\nwidth = auto\n");
+  EXPECT_EQ(combo.combo()->currentIndex(), -1);
+  EXPECT_EQ(combo.combo()->count(), 2) << "no entry made for a text that is no value";
+  EXPECT_EQ(combo.values().size(), 2);
 }
 
 // -- settings window base

@@ -108,6 +108,44 @@ TEST_F(ManagerDevsimTest, ADownloadWithNothingToFetchStillEnds) {
   EXPECT_TRUE(journal_.lines.filter("OK downloaded").isEmpty());
 }
 
+// One file too large for the body limit must not keep the download from ending: the others are
+// written, that one is journaled.
+TEST_F(ManagerDevsimTest, ADownloadWithFilesOverTheBodyLimitEndsWithThoseFilesReported) {
+  // The pictures are larger than the limit, the stream files smaller.
+  const qint64 limit = 4096;
+  api::ConnOptions options = oper_.conn_options();
+  options.max_body_bytes = limit;
+  oper_.set_conn_options(options);
+  auto manager = make("inputsconfig_v1");
+  ASSERT_TRUE(download(*manager, {"etc/ai/streams"})) << journal_.lines.join('\n').toStdString();
+
+  QStringList too_large;
+  int written = 0;
+  const QString streams = device_.root() + "/etc/ai/streams";
+  for (const QString& file : QDir(streams).entryList(QDir::Files, QDir::Name)) {
+    const QString name = "etc/ai/streams/" + file;
+    if (QFileInfo(streams + "/" + file).size() > limit) {
+      too_large << QStringLiteral(
+                       "Error not downloaded %1: answer larger than the limit of %2 bytes")
+                       .arg(name)
+                       .arg(limit);
+      EXPECT_FALSE(QFileInfo::exists(manager->local_cache().absolute(name))) << file.toStdString();
+    } else {
+      EXPECT_EQ(read_file(manager->local_cache().absolute(name)), on_device(name))
+          << file.toStdString();
+      ++written;
+    }
+  }
+  ASSERT_FALSE(too_large.isEmpty());
+  ASSERT_GT(written, 0);
+  EXPECT_EQ(journal_.lines.filter("Error").join('\n').toStdString(),
+            too_large.join('\n').toStdString());
+  EXPECT_EQ(journal_.lines.filter("OK downloaded").size(), written);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen_.starts == seen_.stops; }, 5000))
+      << "every job ended, none failed";
+  EXPECT_TRUE(seen_.texts.filter(" failed").isEmpty()) << seen_.texts.join("").toStdString();
+}
+
 TEST_F(ManagerDevsimTest, ACacheThatCannotBeClearedMovesAsideAndTheDownloadGoesThere) {
   QString held_path;
   {
@@ -171,6 +209,8 @@ TEST_F(ManagerDevsimTest, ABatchUploadSendsTheDocumentsThenRestartsAndJournalsTh
 }
 
 TEST_F(ManagerDevsimTest, ARefusedFileStopsTheBatchAndTheJournalSaysWhatWasNotSent) {
+  // One upload at a time: the device refuses the second in batch order.
+  oper_.set_batch_width(1);
   auto manager = make("inputsconfig_v1");
   ASSERT_TRUE(download(*manager, {"etc/ai/streams"}));
   const QStringList names{"etc/ai/streams/stream1", "etc/ai/streams/stream2",

@@ -14,6 +14,7 @@
 #include "config/configuration_manager.h"
 #include "core/settings.h"
 #include "journal_recorder.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 
 namespace corvexa::config {
@@ -90,18 +91,57 @@ TEST_F(ManagerTest, ACachedFileOpensOnceAsADocumentAndIsAnnounced) {
             (QStringList{"etc/ai/streams/stream1", "etc/ai/deepstream_multi/p1/analytics.ini"}));
 }
 
-TEST_F(ManagerTest, FilesThatAreNotDocumentsGiveNothingAndAreNotCached) {
+// A listener of the load announcement that fails (a control that cannot show what it reads)
+// must not take the caller down: nothing comes back, the failure is logged, nothing is cached.
+TEST_F(ManagerTest, AFailingListenerOfTheLoadGivesNothingAndIsLogged) {
+  cache_file("etc/ai/streams/stream1", "[DEFAULT]\nuri = rtsp://cam/1\n");
+  cache_file("etc/ai/eventbus/base/alerter/rules/a1.json", "{}");
+  bool failing = true;
+  QObject listener;
+  QObject::connect(manager_.get(), &ConfigurationManager::configuration_file_loaded, &listener,
+                   [&](const QString&) {
+                     if (failing) throw ConfigError(ConfigError::Kind::Value, "Not a number: x");
+                   });
+  struct Case {
+    const char* what;
+    std::function<ConfigDocument*()> open;
+  };
+  const Case cases[] = {
+      {"INI", [&] { return manager_->get_configuration("etc/ai/streams/stream1"); }},
+      {"text",
+       [&] {
+         return manager_->get_text_configuration("etc/ai/eventbus/base/alerter/rules/a1.json");
+       }},
+  };
+  for (const Case& c : cases) {
+    corvexa::test::LogCapture log;
+    ConfigDocument* opened = nullptr;
+    EXPECT_NO_THROW(opened = c.open()) << c.what;
+    EXPECT_EQ(opened, nullptr) << c.what;
+    EXPECT_TRUE(log.contains("Not a number: x")) << c.what;
+    EXPECT_TRUE(manager_->cached_names().isEmpty()) << c.what;
+  }
+  failing = false;
+  ASSERT_NE(manager_->get_configuration("etc/ai/streams/stream1"), nullptr);
+  EXPECT_EQ(manager_->get_configuration("etc/ai/streams/stream1")->get("DEFAULT", "uri"),
+            "rtsp://cam/1");
+}
+
+TEST_F(ManagerTest, AFileThatIsNotIniGivesNoIniDocumentButStandsInAsText) {
   cache_file("etc/ai/streams/broken", "uri = before any section\n");
   QSignalSpy loaded(manager_.get(), &ConfigurationManager::configuration_file_loaded);
-  EXPECT_EQ(manager_->get_configuration("etc/ai/streams/broken"), nullptr);
   EXPECT_EQ(manager_->get_configuration(""), nullptr);
   EXPECT_EQ(manager_->get_text_configuration(""), nullptr);
+  EXPECT_EQ(manager_->get_ini_or_stand_in(""), nullptr);
   EXPECT_TRUE(manager_->cached_names().isEmpty());
-  EXPECT_EQ(loaded.count(), 0);
-  // The same file is still readable as text.
+  EXPECT_EQ(manager_->get_configuration("etc/ai/streams/broken"), nullptr);
+  EXPECT_EQ(manager_->cached_names(), QStringList{"etc/ai/streams/broken"});
+  EXPECT_EQ(loaded.count(), 1);
+  // The same file is readable as text, and is what the expert editor gets.
   TextConfigNotifable* text = manager_->get_text_configuration("etc/ai/streams/broken");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->data(), "uri = before any section\n");
+  EXPECT_EQ(manager_->get_ini_or_stand_in("etc/ai/streams/broken"), text);
   EXPECT_EQ(manager_->get_configuration("etc/ai/streams/broken"), nullptr)
       << "open as text, so not as INI";
 }

@@ -13,7 +13,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -185,6 +188,8 @@ TEST_F(ManagerTestbedTest, DownloadsPatternsAndUploadsNewEditedAndBinaryFiles) {
 }
 
 TEST_F(ManagerTestbedTest, ARefusedSecondFileStopsTheBatchAndRestartsNothing) {
+  // One upload at a time: the device refuses the second in batch order.
+  oper_->set_batch_width(1);
   auto manager = make("inputsconfig_v1");
   ASSERT_TRUE(download(*manager, {"etc/ai/streams"}));
   const QStringList names{"etc/ai/streams/stream1", "etc/ai/streams/stream2",
@@ -211,6 +216,67 @@ TEST_F(ManagerTestbedTest, ARefusedSecondFileStopsTheBatchAndRestartsNothing) {
   const QStringList requests = device_requests().mid(mark);
   EXPECT_FALSE(requests.filter("/api/conf/").isEmpty());
   EXPECT_TRUE(requests.filter("/api/services/").isEmpty()) << requests.join('\n').toStdString();
+}
+
+// Through the one tunnel, a batch's requests go several at a time; a refused file stops what has
+// not been sent, the files on their way finish and are reported as they ended.
+TEST_F(ManagerTestbedTest, ABatchGoesSeveralAtATimeThroughTheTunnelAndStopsAtARefusal) {
+  constexpr int FILES = 30;
+  const int width = oper_->batch_width();
+  ASSERT_GT(width, 1);
+  QStringList names;
+  for (int i = 0; i < FILES; ++i) {
+    const QString name = QStringLiteral("etc/ai/many/part%1.ini").arg(i, 2, 10, QChar('0'));
+    ASSERT_TRUE(
+        write_file(on_device_path(name), QStringLiteral("[p]\nindex=%1\n").arg(i).toUtf8()));
+    names << name;
+  }
+  auto manager = make("inputsconfig_v1");
+  ASSERT_TRUE(download(*manager, {"etc/ai/many"}));
+  EXPECT_EQ(journal_.lines.filter("OK downloaded etc/ai/many/").size(), FILES);
+  QHash<QString, QByteArray> before;
+  for (const QString& name : names) {
+    RawConfigParserNotifable* part = manager->get_configuration(name);
+    ASSERT_NE(part, nullptr);
+    part->set("p", "note", "edited");
+    before.insert(name, on_device(name));
+  }
+  // Answers that take 50 ms keep the refusal from being overtaken by whole rounds of uploads.
+  QString output;
+  ASSERT_TRUE(bed_->fault(1, {"api", "oper", "slow", "50"}, &output)) << output.toStdString();
+  ASSERT_TRUE(bed_->fault(1, {"upload-fail-at", "3"}, &output)) << output.toStdString();
+  const qsizetype mark = device_requests().size();
+  journal_.lines.clear();
+
+  EXPECT_EQ(upload(*manager, names, {{"ai-deepstream@entrance", "restart"}}, false), false);
+  ASSERT_TRUE(bed_->fault(1, {"api", "oper", "ok"}, &output)) << output.toStdString();
+  ASSERT_EQ(journal_.lines.value(0), "ERROR device reconfiguration");
+  int refused = 0, sent = 0, not_sent = 0;
+  for (const QString& name : names) {
+    if (journal_.lines.contains("500 " + name)) {
+      ++refused;
+      EXPECT_EQ(on_device(name), before.value(name)) << name.toStdString();
+    } else if (journal_.lines.contains("200 " + name)) {
+      ++sent;
+      EXPECT_TRUE(on_device(name).contains("note=edited")) << name.toStdString();
+    } else {
+      EXPECT_TRUE(journal_.lines.contains("not sent " + name)) << name.toStdString();
+      ++not_sent;
+      EXPECT_EQ(on_device(name), before.value(name)) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_GE(sent, 2);
+  EXPECT_GT(not_sent, 0) << "nothing new starts after the refusal";
+  EXPECT_LE(refused + sent, 3 * width);
+  const QStringList requests = device_requests().mid(mark);
+  EXPECT_TRUE(requests.filter("/api/services/").isEmpty()) << requests.join('\n').toStdString();
+  EXPECT_EQ(requests.filter(QRegularExpression("^oper GET /api/conf/.*/list$")),
+            QStringList{"oper GET /api/conf/etc/ai/many/list"})
+      << "one listing tells which files exist";
+  const http::ConnectionPool* pool = oper_->getOperCon(record_)->pool();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_GT(pool->connections_opened(), 1) << "several connections through the one tunnel";
 }
 
 TEST_F(ManagerTestbedTest, EveryDeletionIsAttemptedAndForgottenWhateverItsStatus) {
@@ -260,7 +326,7 @@ TEST_F(ManagerTestbedTest, ACacheThatCannotBeClearedMovesAsideAndNoIdGetsNoManag
             on_device("etc/ai/backend/network.ini"));
 }
 
-TEST_F(ManagerTestbedTest, DeviceFilesThatAreBrokenOrNotUtf8AreRefusedAndLeftAlone) {
+TEST_F(ManagerTestbedTest, ABrokenDeviceFileGoesUpOnlyOnceMendedAndOneNotUtf8Never) {
   const QString broken = "etc/ai/streams/stream8";
   const QString latin1 = "etc/ai/streams/stream9";
   const QByteArray broken_bytes = "[DEFAULT]\nname = Yard\nuri\n";
@@ -280,16 +346,46 @@ TEST_F(ManagerTestbedTest, DeviceFilesThatAreBrokenOrNotUtf8AreRefusedAndLeftAlo
   EXPECT_TRUE(journal_.lines[0].contains("needs \"=\" or \":\""));
   EXPECT_TRUE(journal_.lines[1].startsWith("Error cannot open " + latin1 + ": "));
   EXPECT_TRUE(journal_.lines[1].contains("line 2: byte 0xe9")) << journal_.lines[1].toStdString();
-  EXPECT_TRUE(manager->cached_names().isEmpty());
+  EXPECT_EQ(manager->cached_names(), QStringList{broken}) << "only text can stand in";
 
-  const qsizetype mark = device_requests().size();
-  ASSERT_NE(manager->get_configuration("etc/ai/streams/stream1"), nullptr);
-  for (const QString& name : {broken, latin1})
-    EXPECT_THROW(manager->conf_batch_upload({"etc/ai/streams/stream1", name}, {}),
-                 UploadAssemblyError);
+  // Not UTF-8: nothing stands in for it, and a batch naming it sends nothing.
+  RawConfigParserNotifable* stream1 = manager->get_configuration("etc/ai/streams/stream1");
+  ASSERT_NE(stream1, nullptr);
+  stream1->set("DEFAULT", "note", "edited");
+  qsizetype mark = device_requests().size();
+  EXPECT_THROW(manager->conf_batch_upload({"etc/ai/streams/stream1", latin1}, {}),
+               UploadAssemblyError);
   QTest::qWait(500);
   EXPECT_TRUE(device_requests().mid(mark).filter("/api/conf/").isEmpty()) << "nothing sent";
+
+  // Broken and unedited: the rest of the batch goes, the device keeps its file.
+  journal_.lines.clear();
+  mark = device_requests().size();
+  EXPECT_EQ(upload(*manager, {"etc/ai/streams/stream1", broken}, {}, false), true);
+  ASSERT_EQ(journal_.lines.size(), 4) << journal_.lines.join('\n').toStdString();
+  EXPECT_TRUE(journal_.lines[0].startsWith("Error not sent " + broken + ": "));
+  EXPECT_EQ(journal_.lines.mid(1),
+            (QStringList{"OK device reconfiguration", "200 etc/ai/streams/stream1",
+                         "not sent " + broken}));
+  EXPECT_TRUE(on_device("etc/ai/streams/stream1").contains("note=edited"));
   EXPECT_EQ(on_device(broken), broken_bytes);
+  EXPECT_TRUE(device_requests().mid(mark).filter("/api/conf/" + broken).isEmpty());
+
+  // Mended in the expert editor, where it shows with its parse error.
+  ExpertViewerWidget viewer(manager.get());
+  const int index = viewer.configs_list()->findText(broken);
+  ASSERT_GE(index, 0);
+  Q_EMIT viewer.configs_list()->activated(index);
+  EXPECT_EQ(viewer.editor()->text(), QString::fromUtf8(broken_bytes));
+  EXPECT_TRUE(viewer.error_label()->text().contains("line 3"))
+      << viewer.error_label()->text().toStdString();
+  viewer.edit_button()->click();
+  viewer.editor()->setText("[DEFAULT]\nname = Yard\nuri = rtsp://yard\n");
+  viewer.edit_button()->click();
+  ASSERT_FALSE(viewer.edit_mode());
+  ASSERT_NE(manager->get_configuration(broken), nullptr) << "the controls can bind to it now";
+  EXPECT_EQ(upload(*manager, {broken}, {}, false), true);
+  EXPECT_EQ(on_device(broken), "[DEFAULT]\nname=Yard\nuri=rtsp://yard\n\n");
   EXPECT_EQ(on_device(latin1), latin1_bytes);
 }
 

@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "config/config_error.h"
 #include "config/config_text_editor.h"
 #include "config/configuration_manager.h"
 #include "config/expert_viewer_widget.h"
+#include "config/line_edit_active.h"
+#include "support/temp_home.h"
 
 namespace corvexa::config {
 namespace {
@@ -173,6 +177,112 @@ TEST_F(ExpertViewerTest, TextThatIsNotIniStaysInTheEditor) {
 
   viewer.revert_button()->click();
   EXPECT_FALSE(viewer.error_label()->isVisibleTo(&viewer));
+}
+
+// A part of the window that fails to take the applied document (a control reading a number
+// that is not one, say) must not leave the window half-way: the earlier document comes back
+// everywhere, and the user stays in the edited text.
+struct FailingPart {
+  const char* name;
+  bool fails_on_the_earlier_too;  // it fails again when the earlier document is announced back
+};
+
+void PrintTo(const FailingPart& c, std::ostream* os) { *os << c.name; }
+
+class ApplyAllOrNothing : public ExpertViewerTest,
+                          public ::testing::WithParamInterface<FailingPart> {};
+
+TEST_P(ApplyAllOrNothing, APartThatFailsLeavesEveryPartWithTheEarlierDocument) {
+  ExpertViewerWidget viewer(&manager_);
+  select(viewer, PIPELINE);
+  RawConfigParserNotifable* before = pipeline();
+  LineEditActive first(nullptr, &manager_, PIPELINE, "source", "width", "", "Width");
+  bool failing = false;
+  QObject part;
+  QObject::connect(
+      &manager_, &ConfigurationManager::configuration_file_loaded, &part, [&](const QString& name) {
+        if (!failing || name != PIPELINE) return;
+        if (GetParam().fails_on_the_earlier_too || pipeline()->get("source", "width") == "800")
+          throw ConfigError(ConfigError::Kind::Value, "Not a number: wide");
+      });
+  LineEditActive last(nullptr, &manager_, PIPELINE, "source", "width", "", "Width");
+  manager_.re_notify_on_cached_configuration(PIPELINE);
+  ASSERT_EQ(first.line_edit()->text(), "1280");
+  ASSERT_EQ(last.line_edit()->text(), "1280");
+  failing = true;
+
+  viewer.edit_button()->click();
+  viewer.editor()->setText("[source]\nwidth = 800\n");
+  viewer.edit_button()->click();
+  EXPECT_TRUE(viewer.edit_mode()) << "the user stays in the edited text";
+  EXPECT_EQ(viewer.editor()->text(), "[source]\nwidth = 800\n");
+  EXPECT_TRUE(viewer.error_label()->isVisibleTo(&viewer));
+  EXPECT_TRUE(viewer.error_label()->text().contains("Not a number: wide"))
+      << viewer.error_label()->text().toStdString();
+  EXPECT_EQ(pipeline(), before);
+  EXPECT_EQ(pipeline()->get("source", "width"), "1280");
+  EXPECT_EQ(first.line_edit()->text(), "1280") << "announced back to the earlier document";
+  EXPECT_EQ(last.line_edit()->text(), "1280");
+  EXPECT_EQ(manager_.cached_names(), (QStringList{PIPELINE, RULE, TEMPLATE}));
+
+  // Once the part copes, the same text goes everywhere.
+  failing = false;
+  viewer.edit_button()->click();
+  EXPECT_FALSE(viewer.edit_mode());
+  EXPECT_EQ(pipeline()->get("source", "width"), "800");
+  EXPECT_EQ(first.line_edit()->text(), "800");
+  EXPECT_EQ(last.line_edit()->text(), "800");
+  first.stop();
+  last.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ApplyAllOrNothing,
+                         ::testing::Values(FailingPart{"OnTheNewDocument", false},
+                                           FailingPart{"OnEveryDocument", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cached file that breaks the INI rules: the controls get nothing, the expert editor shows its
+// text with the parse error, and the user mends it there.
+TEST_F(ExpertViewerTest, AFileThatIsNotIniIsShownAsTextAndMendedHere) {
+  const QString broken = "etc/ai/deepstream_multi/p1/analytics.ini";
+  const QString broken_text = "[roi]\ndoor=1\n[roi]\n";
+  ASSERT_TRUE(
+      corvexa::test::write_file(manager_.local_cache().absolute(broken), broken_text.toUtf8()));
+  ExpertViewerWidget viewer(&manager_);
+  LineEditActive door(nullptr, &manager_, broken, "roi", "door", "", "Door");
+  EXPECT_EQ(manager_.get_configuration(broken), nullptr);
+  EXPECT_EQ(door.line_edit()->text(), "");
+  ASSERT_TRUE(viewer.loaded_configs().contains(broken)) << "listed once it stands in";
+
+  select(viewer, broken);
+  EXPECT_EQ(viewer.editor()->text(), broken_text);
+  EXPECT_TRUE(viewer.error_label()->isVisibleTo(&viewer));
+  EXPECT_TRUE(viewer.error_label()->text().contains("section 'roi' occurs twice"))
+      << viewer.error_label()->text().toStdString();
+  EXPECT_TRUE(viewer.error_label()->text().contains("only once you applied edited text"));
+
+  struct Step {
+    const char* what;
+    QString text;
+    bool stands_in;      // still held as text afterwards
+    QString door_shown;  // what the bound control shows
+    bool error_shown;
+  };
+  const Step steps[] = {
+      {"still broken: kept as written", "[roi]\ndoor=2\n[roi]\n", true, "", true},
+      {"mended: an INI document the controls show", "[roi]\ndoor = 3\n", false, "3", false},
+  };
+  for (const Step& step : steps) {
+    viewer.edit_button()->click();
+    viewer.editor()->setText(step.text);
+    viewer.edit_button()->click();
+    EXPECT_FALSE(viewer.edit_mode()) << step.what;
+    EXPECT_EQ(manager_.is_ini_stand_in(broken), step.stands_in) << step.what;
+    EXPECT_EQ(door.line_edit()->text(), step.door_shown) << step.what;
+    EXPECT_EQ(viewer.error_label()->isVisibleTo(&viewer), step.error_shown) << step.what;
+  }
+  EXPECT_EQ(viewer.editor()->text(), "[roi]\ndoor=3\n\n");
+  door.stop();
 }
 
 TEST_F(ExpertViewerTest, DeletingTheSelectedDocumentClearsTheView) {

@@ -280,6 +280,7 @@ TEST_F(HttpRequestTest, AnswerAboveTheBodyLimitEndsWithAClearError) {
     request.max_body_bytes = LIMIT;
     const Response response = perform(request);
     EXPECT_EQ(response.transferred(), c.ok) << c.path;
+    EXPECT_EQ(response.body_limit_exceeded, !c.ok) << c.path;
     if (c.ok) {
       EXPECT_EQ(response.body.size(), LIMIT) << c.path;
     } else {
@@ -301,6 +302,7 @@ TEST(HttpTimeouts, RefusedConnectionFailsAtOnceWithAClearError) {
   const Response response = get(url, Timeouts{8000ms, 8000ms});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 8000ms);
   EXPECT_FALSE(response.transferred());
+  EXPECT_FALSE(response.body_limit_exceeded) << "a refusal is not an answer that was too large";
   EXPECT_EQ(response.status, 0);
   EXPECT_TRUE(response.error.startsWith("GET " + url + " failed: connection refused"))
       << response.error.toStdString();
