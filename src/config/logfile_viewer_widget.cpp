@@ -10,27 +10,17 @@
 
 #include "api/api_async_comunicator.h"
 #include "config/config_text_editor.h"
-#include "shell/shell_window.h"
 
 namespace corvexa::config {
 
 const QStringList LogfileViewerWidget::LINE_COUNTS{"10", "20", "50", "100", "200", ALL};
-
-namespace {
-
-api::ApiAsyncComunicator* main_window_api() {
-  shell::ShellWindow* window = shell::find_shell_window();
-  return window ? window->services().api : nullptr;
-}
-
-}  // namespace
 
 LogfileViewerWidget::LogfileViewerWidget(const QJsonObject& config, const QStringList& log_prefixes,
                                          QWidget* parent, api::ApiAsyncComunicator* api)
     : QWidget(parent),
       config_(config),
       log_prefixes_(log_prefixes),
-      api_(api ? api : main_window_api()),
+      api_(api),
       logfiles_list_(new QComboBox(this)),
       lines_list_(new QComboBox(this)),
       reload_button_(new QPushButton(tr("Reload"), this)),

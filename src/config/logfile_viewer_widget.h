@@ -29,8 +29,8 @@ public:
   static constexpr const char* ALL = "All";
   static const QStringList LINE_COUNTS;
 
-  // No prefixes lists every log. Without a communicator the main window's
-  // guest communicator is used.
+  // No prefixes lists every log. The window gives its guest communicator
+  // (its services' api); without one nothing is listed.
   LogfileViewerWidget(const QJsonObject& config, const QStringList& log_prefixes,
                       QWidget* parent = nullptr, api::ApiAsyncComunicator* api = nullptr);
 
