@@ -621,23 +621,31 @@ void SecuredConnectionManager::_maintain_connections() {
 
   for (const QString& id : plan.dead_tunnels) {
     qCWarning(lc_cman).noquote() << "Ssh proc terminated on the background for" << id;
+    std::shared_ptr<ChildProcess> ended;
     {
       std::lock_guard guard(mlock_);
-      SecuredConnection& connection = connections_[id];
-      connection.last_error = tunnel_end_reason(connection.ssh_proc);
+      ended = connections_[id].ssh_proc;
+    }
+    const QString reason = tunnel_end_reason(ended);
+    {
+      std::lock_guard guard(mlock_);
+      connections_[id].last_error = reason;
     }
     diconnect_async(id);
   }
   for (const auto& [id, port] : plan.api_checks) {
     if (closing_) return;
     const QString reason = _check_api_connection(port, options_.timing.api_timeouts);
-    std::lock_guard guard(mlock_);
-    SecuredConnection& connection = connections_[id];
-    connection.last_api_check = now();
+    {
+      std::lock_guard guard(mlock_);
+      SecuredConnection& connection = connections_[id];
+      connection.last_api_check = now();
+      if (!reason.isEmpty())
+        connection.last_error = QStringLiteral("Api check failed: %1").arg(reason);
+    }
     if (!reason.isEmpty()) {
       qCWarning(lc_cman).noquote()
           << QStringLiteral("Api check failed for %1 with status %2").arg(id, reason);
-      connection.last_error = QStringLiteral("Api check failed: %1").arg(reason);
       diconnect_async(id);
     }
   }

@@ -684,8 +684,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Automatic attempts against a device whose client always fails: three tries,
-// then the device rests; a device without auto_reconnect is never tried.
-TEST(SecuredMaintenanceTest, AutomaticRetriesStopAfterThreeFailures) {
+// then the device rests for the first retry gap (15 s, longer than this test
+// watches); a device without auto_reconnect is never tried.
+TEST(SecuredMaintenanceTest, AutomaticRetriesRestAfterThreeFailures) {
   FakeSsh ssh("ssh: connect to host 10.9.9.9 port 22: No route to host", 255);
   QJsonObject manual = device("manual");
   manual["auto_reconnect"] = false;
