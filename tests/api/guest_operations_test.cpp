@@ -109,8 +109,12 @@ TEST_F(GuestOperationsTest, ListsMediaPipelinesAndSegments) {
         << c.pipeline;
   }
 
-  // The last two hours of the 48 hours recorded in 10-minute segments.
-  const QDateTime to = QDateTime::currentDateTime();
+  // Two hours of the 48 recorded in 10-minute segments, ending half a minute
+  // into the segment before the last full one: the device recorded up to the
+  // last boundary before it started, which a loaded machine may have crossed
+  // since (one segment fewer than the test expects when "now" ends the hours).
+  const qint64 boundary = QDateTime::currentSecsSinceEpoch() / 600 * 600;
+  const QDateTime to = QDateTime::fromSecsSinceEpoch(boundary - 600 + 30);
   const QDateTime from = to.addSecs(-2 * 3600);
   struct ListCase {
     const char* what;
@@ -152,7 +156,7 @@ TEST_F(GuestOperationsTest, ListsMediaPipelinesAndSegments) {
       EXPECT_TRUE(segments[i]["src"].toString().startsWith("/rec/")) << c.what;
     }
     // The times went out as local ISO 8601 text with the offset.
-    const QList<QJsonObject> requests = device_.requests(c.path);
+    const QList<QJsonObject> requests = device_.requests(c.path, 2);
     ASSERT_EQ(requests.size(), 2) << c.what;
     const QRegularExpression iso(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)");
     for (const QJsonObject& request : requests) {
@@ -186,7 +190,8 @@ TEST_F(GuestOperationsTest, ReadsLogFiles) {
     ASSERT_TRUE(got && *got);
     EXPECT_EQ(texts_of((*got)->items), c.expected) << c.last.value_or(-1);
   }
-  const QList<QJsonObject> requests = device_.requests("/api/system/logs/deepstream/entrance.log");
+  const QList<QJsonObject> requests =
+      device_.requests("/api/system/logs/deepstream/entrance.log", 2);
   ASSERT_EQ(requests.size(), 2);
   EXPECT_FALSE(requests[0]["query"].toObject().contains("last"));
   EXPECT_EQ(requests[1]["query"]["last"].toString(), "3");
@@ -243,7 +248,7 @@ TEST_F(GuestOperationsTest, TamperingStatesImagesAndBackgrounds) {
   });
   EXPECT_EQ(added, 200);
   const QList<QJsonObject> uploads =
-      device_.requests("/tamp/tampering/storage1/stream1/background_add/");
+      device_.requests("/tamp/tampering/storage1/stream1/background_add/", 1);
   ASSERT_EQ(uploads.size(), 1);
   const QJsonObject part = uploads[0]["uploads"][0].toObject();
   EXPECT_EQ(part["field"].toString(), "img");
@@ -321,7 +326,7 @@ TEST_F(GuestOperationsTest, MetricsFromTheStoreBecomeSeriesMaps) {
   EXPECT_EQ(filter.all_metrics().size(), 11);
   EXPECT_FALSE(filter.is_metric_selected("pipeline.fps_val"));
   EXPECT_TRUE(filter.is_metric_selected("detection.objects_on_scene.max10s_val"));
-  const QJsonObject series_request = device_.requests("/events/api/v1/series").value(0);
+  const QJsonObject series_request = device_.requests("/events/api/v1/series", 1).value(0);
   const qint64 year_ago = QDateTime::currentDateTime().addMonths(-12).toSecsSinceEpoch();
   EXPECT_NEAR(series_request["query"]["start"].toString().toLongLong(), year_ago, 60);
   filter.select_key("class_name", "person");
@@ -362,7 +367,7 @@ TEST_F(GuestOperationsTest, MetricsFromTheStoreBecomeSeriesMaps) {
   const auto ranged = run<MetricsResult>(
       [&](auto cb) { api_.vm_query_range_filtered(cb, dev1_, from, to, -1, filter); });
   ASSERT_TRUE(ranged);
-  const QJsonObject range_request = device_.requests("/events/api/v1/query_range").value(0);
+  const QJsonObject range_request = device_.requests("/events/api/v1/query_range", 1).value(0);
   EXPECT_EQ(range_request["query"]["step"].toString(), "30s");
   EXPECT_EQ(range_request["query"]["query"].toString(), filter.query_filter());
   const ApiResponse direct_range =
@@ -507,7 +512,7 @@ TEST_F(GuestOperationsTest, ProviderChoosesTheQueryAndTheListing) {
         [&](auto cb) { listing.get_streams_segments(cb, end.addSecs(-1800), end); });
     ASSERT_TRUE(segments && *segments) << c.type;
     EXPECT_FALSE((*segments)->items.isEmpty()) << c.type;
-    EXPECT_EQ(device_.requests(c.path).size(), 1) << c.type;
+    EXPECT_EQ(device_.requests(c.path, 1).size(), 1) << c.type;
   }
 
   // Without a main window nothing happens.

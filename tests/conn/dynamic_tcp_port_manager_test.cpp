@@ -273,13 +273,23 @@ TEST(PortProbe, APortThatCannotBeProbedIsNeitherHandedOutNorDropped) {
   const bool in_use = DynamicTcpPortManager::is_port_in_use(BASE + 1);
   const std::optional<bool> probed = DynamicTcpPortManager::probe_port(BASE + 1);
   std::string failure;
+  std::exception_ptr thrown;
   try {
     const int port = manager.get_free_port();
     failure = "handed out " + std::to_string(port);
-  } catch (const std::runtime_error& error) {
-    failure = error.what();
+  } catch (...) {
+    thrown = std::current_exception();
   }
+  // Back to a usable limit before the exception is looked at: the sanitizer
+  // build's type checks need descriptors of their own.
   ::setrlimit(RLIMIT_NOFILE, &saved);
+  if (thrown) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::runtime_error& error) {
+      failure = error.what();
+    }
+  }
 
   EXPECT_TRUE(in_use);
   EXPECT_FALSE(probed);

@@ -166,4 +166,50 @@ TEST(DeviceTreeTestbed, AddTestTrustConnectAndShowEditors) {
   cman.close_all();
 }
 
+// Changing a connected device's role changes its editors at once: it is
+// connected again under the new role, without the user disconnecting it.
+TEST(DeviceTreeTestbed, ARoleChangeBringsTheNewRolesEditorsWithoutAReconnectByHand) {
+  test::DeviceTestbed bed(1, get_settings_dir());
+  ASSERT_TRUE(bed.ok()) << bed.error().toStdString();
+  const test::SimulatedDevice& sim = bed.device(1);
+  conn::SecuredConnectionOptions options = testbed_options();
+  conn::SecuredConnectionManager cman(options);
+  cman.defered_start();
+  test::TestShellWindow window;
+  window.set_cman(&cman);
+  window.registry().replace_all({QJsonObject{{"type", "device"},
+                                             {"id", "d1"},
+                                             {"name", "simulated"},
+                                             {"ip", sim.ip},
+                                             {"user_role", "operator"},
+                                             {"key", bed.key("operator")},
+                                             {"auto_reconnect", false},
+                                             {"group_id", ""}}});
+  devices::TreeSettings tree(window.services());
+  auto editors = [&] {
+    QStringList names;
+    QTreeWidgetItem* item = tree.find_device_item("d1");
+    for (int i = 0; item && i < item->childCount(); ++i) names << item->child(i)->text(0);
+    return names;
+  };
+  ASSERT_TRUE(cman.connect_async("d1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editors().size() == 3; }, 30000))
+      << cman.get_connection("d1")->dump_str().toStdString();
+  EXPECT_FALSE(editors().contains("System"));
+
+  devices::dialog_hooks().exec_dialog = [&](QDialog& dialog) {
+    auto& edit = dynamic_cast<devices::EditDeviceDialog&>(dialog);
+    edit.role_combo()->setCurrentText("admin");
+    edit.key_edit()->setText(bed.key("admin"));
+    return QDialog::Accepted;
+  };
+  tree.edit_device(tree.find_device_item("d1"));
+  devices::reset_dialog_hooks();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editors().contains("System"); }, 30000))
+      << editors().join(", ").toStdString() << "\n"
+      << cman.get_connection("d1")->dump_str().toStdString();
+  EXPECT_EQ(cman.get_connection("d1")->user_role.value_or(QString()), "admin");
+  cman.close_all();
+}
+
 }  // namespace

@@ -90,14 +90,20 @@ QList<QJsonObject> Device::requests(int at_least) const {
   return lines;
 }
 
-QList<QJsonObject> Device::requests(const QString& prefix) const {
-  QFile file(request_log_);
+QList<QJsonObject> Device::requests(const QString& prefix, int at_least) const {
   QList<QJsonObject> found;
-  if (!file.open(QIODevice::ReadOnly)) return found;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    const QJsonObject request = QJsonDocument::fromJson(line).object();
-    if (request["path"].toString().startsWith(prefix)) found << request;
-  }
+  const auto read = [&] {
+    found.clear();
+    QFile file(request_log_);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const QJsonObject request = QJsonDocument::fromJson(line).object();
+      if (request["path"].toString().startsWith(prefix)) found << request;
+    }
+    return found.size() >= at_least;
+  };
+  if (at_least > 0 && !QTest::qWaitFor(read, 5000)) read();
+  if (at_least <= 0) read();
   return found;
 }
 

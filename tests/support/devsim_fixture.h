@@ -62,8 +62,9 @@ public:
   // 5 s) until it holds at least `at_least` lines, since a line is written
   // just after its answer went out.
   QList<QJsonObject> requests(int at_least = 0) const;
-  // The logged requests whose path starts with `prefix`, as the log stands now.
-  QList<QJsonObject> requests(const QString& prefix) const;
+  // The logged requests whose path starts with `prefix`: as the log stands
+  // now, or once it holds `at_least` of them (waiting up to 5 s, as above).
+  QList<QJsonObject> requests(const QString& prefix, int at_least = 0) const;
 
 private:
   QTemporaryDir root_;

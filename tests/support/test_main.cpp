@@ -29,6 +29,17 @@ private:
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks inside third-party libraries that the sanitizer build reports at exit
+// and that no code of ours can free: allocations of the browser engine's own
+// threads, the D-Bus connection the xcb platform opens, font caches.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
