@@ -96,19 +96,7 @@ double seconds_of(const std::function<void()>& work) {
 
 // Every line through QJsonDocument, as parse_export read them all before.
 corvexa::api::SeriesMap parse_with_qt(const QByteArray& body) {
-  corvexa::api::SeriesMap map;
-  qsizetype line_number = 0;
-  for (qsizetype begin = 0; begin < body.size();) {
-    qsizetype end = body.indexOf('\n', begin);
-    if (end < 0) end = body.size();
-    const QByteArray line = QByteArray::fromRawData(body.constData() + begin, end - begin);
-    begin = end + 1;
-    ++line_number;
-    if (line.trimmed().isEmpty()) continue;
-    corvexa::api::Series series = corvexa::api::ExportLineReader::read_with_qt(line, line_number);
-    map.insert(corvexa::api::series_key(series.m), std::move(series));
-  }
-  return map;
+  return corvexa::api::ExportLineReader::read_all_with_qt(body);
 }
 
 // Runs curl once; false when it failed or got another body.

@@ -183,4 +183,20 @@ Series ExportLineReader::read_with_qt(QByteArrayView line, qsizetype line_number
   return series;
 }
 
+SeriesMap ExportLineReader::read_all_with_qt(const QByteArray& body) {
+  SeriesMap map;
+  qsizetype line_number = 0;
+  for (qsizetype begin = 0; begin < body.size();) {
+    qsizetype end = body.indexOf('\n', begin);
+    if (end < 0) end = body.size();
+    const QByteArray line = QByteArray::fromRawData(body.constData() + begin, end - begin);
+    begin = end + 1;
+    ++line_number;
+    if (line.trimmed().isEmpty()) continue;
+    Series series = read_with_qt(line, line_number);
+    map.insert(series_key(series.m), std::move(series));
+  }
+  return map;
+}
+
 }  // namespace corvexa::api

@@ -45,6 +45,10 @@ public:
   std::optional<Series> read_store_shape(QByteArrayView line, bool padded);
   // The QJsonDocument half alone.
   static Series read_with_qt(QByteArrayView line, qsizetype line_number);
+  // A whole answer read line by line with read_with_qt alone: how every
+  // answer was read before simdjson, and so what parse_export must give
+  // (the tests and the benchmark compare against it).
+  static SeriesMap read_all_with_qt(const QByteArray& body);
 
 private:
   struct Parser;

@@ -68,23 +68,7 @@ std::string describe(const Outcome& outcome) {
   return text;
 }
 
-// Every line through QJsonDocument, as parse_export read all lines before it
-// had simdjson: the meaning every answer must keep.
-SeriesMap parse_with_qt(const QByteArray& body) {
-  SeriesMap map;
-  qsizetype line_number = 0;
-  for (qsizetype begin = 0; begin < body.size();) {
-    qsizetype end = body.indexOf('\n', begin);
-    if (end < 0) end = body.size();
-    const QByteArray line = QByteArray::fromRawData(body.constData() + begin, end - begin);
-    begin = end + 1;
-    ++line_number;
-    if (line.trimmed().isEmpty()) continue;
-    Series series = ExportLineReader::read_with_qt(line, line_number);
-    map.insert(series_key(series.m), std::move(series));
-  }
-  return map;
-}
+SeriesMap parse_with_qt(const QByteArray& body) { return ExportLineReader::read_all_with_qt(body); }
 
 // A line of the store's own shape long enough to pad whatever precedes it.
 const QByteArray FILLER =

@@ -75,21 +75,10 @@ void Device::set_faults(const QByteArray& json) {
   file.commit();
 }
 
-QList<QJsonObject> Device::requests(int at_least) const {
-  QList<QJsonObject> lines;
-  const auto read = [&] {
-    lines.clear();
-    QFile file(request_log_);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-      if (!line.trimmed().isEmpty()) lines.append(QJsonDocument::fromJson(line).object());
-    }
-    return lines.size() >= at_least;
-  };
-  if (!QTest::qWaitFor(read, 5000)) read();  // what there is; the caller's check tells
-  return lines;
-}
+QList<QJsonObject> Device::requests(int at_least) const { return requests(QString(), at_least); }
 
+// A line is written just after its answer went out, so a caller that expects
+// some waits (up to 5 s) until the log holds them.
 QList<QJsonObject> Device::requests(const QString& prefix, int at_least) const {
   QList<QJsonObject> found;
   const auto read = [&] {
@@ -97,13 +86,13 @@ QList<QJsonObject> Device::requests(const QString& prefix, int at_least) const {
     QFile file(request_log_);
     if (!file.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : file.readAll().split('\n')) {
+      if (line.trimmed().isEmpty()) continue;
       const QJsonObject request = QJsonDocument::fromJson(line).object();
       if (request["path"].toString().startsWith(prefix)) found << request;
     }
     return found.size() >= at_least;
   };
-  if (at_least > 0 && !QTest::qWaitFor(read, 5000)) read();
-  if (at_least <= 0) read();
+  if (at_least <= 0 || !QTest::qWaitFor(read, 5000)) read();  // the caller's check tells
   return found;
 }
 
