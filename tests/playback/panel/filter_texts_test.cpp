@@ -24,7 +24,7 @@ TEST_P(TileColorTest, SelectedTileTakesItsGroupColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Groups, TileColorTest,
+    PanelColorGroups, TileColorTest,
     ::testing::Values(
         ColorCase{"detection.line_crossing.sum5s_val", "rgb(54,128,45)"},
         ColorCase{"DETECTION.anything_new", "rgb(54,128,45)"},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
       return "case_" + std::to_string(info.index) + "_" + name;
     });
 
-TEST(FilterTexts, DisplayNamesFallBackToTheStoreName) {
+TEST(PanelFilterTexts, DisplayNamesFallBackToTheStoreName) {
   EXPECT_EQ(filter_metric_text("detection.objects_on_scene.max10s_val"), "Objects on Scene (10s)");
   EXPECT_EQ(filter_metric_text("pipeline.fps_val"), "Pipeline performance");
   EXPECT_EQ(filter_metric_text("custom.metric_val"), "custom.metric_val");
@@ -52,7 +52,7 @@ TEST(FilterTexts, DisplayNamesFallBackToTheStoreName) {
   EXPECT_EQ(filter_group_title("camera_zone"), "CAMERA_ZONE");
 }
 
-TEST(FilterTexts, JunkInAMetricListingIsDroppedAndLogged) {
+TEST(PanelFilterTexts, JunkInAMetricListingIsDroppedAndLogged) {
   corvexa::test::LogCapture log;
   const QStringList listed{"alert_val",
                            "",

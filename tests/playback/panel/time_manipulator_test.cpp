@@ -53,7 +53,7 @@ Announced* record(Controls& controls, TimelineStandIn& timeline) {
 
 const QDateTime NOW = local("2026-12-16T10:30:00.250");
 
-TEST(QuickRanges, EachButtonAnnouncesItsRangeEndingNow) {
+TEST(PanelQuickRanges, EachButtonAnnouncesItsRangeEndingNow) {
   TimelineStandIn timeline;
   TimeManipulatorWidget2 bar(timeline.access());
   bar.set_clock([] { return NOW; });
@@ -77,7 +77,7 @@ TEST(QuickRanges, EachButtonAnnouncesItsRangeEndingNow) {
   }
 }
 
-TEST(QuickRanges, ButtonSizesAndTheCalendarButton) {
+TEST(PanelQuickRanges, ButtonSizesAndTheCalendarButton) {
   TimelineStandIn timeline;
   TimeManipulatorWidget2 bar(timeline.access());
   bar.show();
@@ -101,7 +101,7 @@ TEST(QuickRanges, ButtonSizesAndTheCalendarButton) {
   EXPECT_EQ(row->itemAt(6)->widget(), calendar);
 }
 
-TEST(RangeControls, ReadOnlyTimelineDisablesEveryControl) {
+TEST(PanelRangeControls, ReadOnlyTimelineDisablesEveryControl) {
   TimelineStandIn timeline;
   TimeManipulatorWidget2 bar(timeline.access(true));
   for (QPushButton* button : bar.quick_buttons()) EXPECT_FALSE(button->isEnabled());
@@ -116,7 +116,7 @@ TEST(RangeControls, ReadOnlyTimelineDisablesEveryControl) {
   EXPECT_EQ(checked, 9);  // two editors, four steps, two zooms, "Set range"
 }
 
-TEST(CalendarPopup, EditorsStartWithTheTimelinesRangeAndAnnounceEveryChange) {
+TEST(PanelCalendarPopup, EditorsStartWithTheTimelinesRangeAndAnnounceEveryChange) {
   TimelineStandIn timeline;
   TimeManipulatorWidget calendar(timeline.access());
   EXPECT_EQ(calendar.from_edit()->dateTime(), timeline.range.first);
@@ -178,7 +178,7 @@ TEST_P(CalendarButtonTest, AppliesToTheTimelinesCurrentRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Buttons, CalendarButtonTest,
+    PanelButtons, CalendarButtonTest,
     ::testing::Values(ButtonCase{"arrowleft", "2026-12-16T09:00:00", "2026-12-16T10:00:00"},
                       ButtonCase{"arrowback", "2026-12-16T09:45:00", "2026-12-16T10:45:00"},
                       ButtonCase{"arrowforward", "2026-12-16T10:15:00", "2026-12-16T11:15:00"},
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"zoomout", "2026-12-16T09:10:00", "2026-12-16T11:10:00"}),
     [](const auto& info) { return std::string(info.param.object_name); });
 
-TEST(CalendarPopup, WheelZoomAroundTheCursorStopsAtTwentySeconds) {
+TEST(PanelCalendarPopup, WheelZoomAroundTheCursorStopsAtTwentySeconds) {
   TimelineStandIn timeline;
   timeline.range = {local("2026-12-16T10:00:00"), local("2026-12-16T10:00:30")};
   timeline.cursor = local("2026-12-16T10:00:20").toMSecsSinceEpoch() / 1000.0;
@@ -208,7 +208,7 @@ TEST(CalendarPopup, WheelZoomAroundTheCursorStopsAtTwentySeconds) {
             std::make_pair(local("2026-12-16T09:59:50"), local("2026-12-16T10:00:50")));
 }
 
-TEST(CalendarPopup, NamedPeriodsMenuInOrderWithGroupSeparators) {
+TEST(PanelCalendarPopup, NamedPeriodsMenuInOrderWithGroupSeparators) {
   TimelineStandIn timeline;
   TimeManipulatorWidget calendar(timeline.access());
   auto* range_button = calendar.findChild<QPushButton*>("daterange");
@@ -243,7 +243,7 @@ TEST(CalendarPopup, NamedPeriodsMenuInOrderWithGroupSeparators) {
                                   "21 This month"}));
 }
 
-TEST(CalendarPopup, PreviousWeekFromTheMenuKeepsTheLastMillisecond) {
+TEST(PanelCalendarPopup, PreviousWeekFromTheMenuKeepsTheLastMillisecond) {
   TimelineStandIn timeline;
   TimeManipulatorWidget2 bar(timeline.access());
   bar.set_clock([] { return NOW; });  // a Wednesday
@@ -259,7 +259,7 @@ TEST(CalendarPopup, PreviousWeekFromTheMenuKeepsTheLastMillisecond) {
   EXPECT_EQ(bar.calendar()->to_edit()->dateTime(), local("2026-12-13T23:59:59.999"));
 }
 
-TEST(CalendarPopup, OpeningThePopupShowsTheRangeAQuickButtonSet) {
+TEST(PanelCalendarPopup, OpeningThePopupShowsTheRangeAQuickButtonSet) {
   TimelineStandIn timeline;
   TimeManipulatorWidget2 bar(timeline.access());
   bar.set_clock([] { return NOW; });

@@ -163,11 +163,12 @@ protected:
 
 class BerlinPeriodTest : public FixedZonePeriodTest {};
 TEST_P(BerlinPeriodTest, FollowsTheCalendarOfTheZone) { run("Europe/Berlin"); }
-INSTANTIATE_TEST_SUITE_P(Periods, BerlinPeriodTest, ::testing::ValuesIn(BERLIN_CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(PanelPeriods, BerlinPeriodTest, ::testing::ValuesIn(BERLIN_CASES),
+                         case_name);
 
 class SantiagoPeriodTest : public FixedZonePeriodTest {};
 TEST_P(SantiagoPeriodTest, DaysStartAtTheirFirstValidMoment) { run("America/Santiago"); }
-INSTANTIATE_TEST_SUITE_P(Periods, SantiagoPeriodTest, ::testing::ValuesIn(SANTIAGO_CASES),
+INSTANTIATE_TEST_SUITE_P(PanelPeriods, SantiagoPeriodTest, ::testing::ValuesIn(SANTIAGO_CASES),
                          case_name);
 
 class MachineZonePeriodTest : public ::testing::TestWithParam<PeriodCase> {};
@@ -176,7 +177,7 @@ TEST_P(MachineZonePeriodTest, FollowsTheLocalCalendar) {
   ASSERT_EQ(now.timeSpec(), Qt::LocalTime);
   expect_range(GetParam(), now);
 }
-INSTANTIATE_TEST_SUITE_P(Periods, MachineZonePeriodTest, ::testing::ValuesIn(MACHINE_CASES),
+INSTANTIATE_TEST_SUITE_P(PanelPeriods, MachineZonePeriodTest, ::testing::ValuesIn(MACHINE_CASES),
                          case_name);
 
 // The window computes in local time: the same rules must hold when the
@@ -205,10 +206,10 @@ TEST_P(LocalBerlinPeriodTest, FollowsTheLocalCalendarAcrossDst) {
       << "the local zone did not become Europe/Berlin";
   expect_range(GetParam(), now);
 }
-INSTANTIATE_TEST_SUITE_P(Periods, LocalBerlinPeriodTest, ::testing::ValuesIn(BERLIN_CASES),
+INSTANTIATE_TEST_SUITE_P(PanelPeriods, LocalBerlinPeriodTest, ::testing::ValuesIn(BERLIN_CASES),
                          case_name);
 
-TEST(NamedPeriods, MenuOrderAndIds) {
+TEST(PanelNamedPeriods, MenuOrderAndIds) {
   QStringList entries;
   for (const NamedPeriod& p : INTERVALS())
     entries << QStringLiteral("%1 %2").arg(p.id).arg(QString::fromLatin1(p.text));
@@ -266,7 +267,7 @@ TEST_P(RangeMoveTest, MovesOrZoomsTheRange) {
 using Span = std::pair<double, double>;
 
 INSTANTIATE_TEST_SUITE_P(
-    Moves, RangeMoveTest,
+    PanelMoves, RangeMoveTest,
     ::testing::Values(
         MoveCase{"step_back_whole", T0, T0 + 3600, step(-1), Span{T0 - 3600, T0}},
         MoveCase{"step_back_quarter", T0, T0 + 3600, step(-4), Span{T0 - 900, T0 + 2700}},
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Span{T0 - 15 * DAY, T0 + 79 * DAY - 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QuickRanges, AreElapsedSecondsEndingNow) {
+TEST(PanelQuickRangeArithmetic, AreElapsedSecondsEndingNow) {
   const QDateTime now = at(T0 + 0.25);
   for (const qint64 seconds : {900, 1800, 3600, 21600, 86400}) {
     const DateRange range = last_seconds_range(seconds, now);
