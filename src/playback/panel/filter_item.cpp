@@ -29,9 +29,13 @@ QString FilterItem::background() const {
 }
 
 void FilterItem::apply_look() {
-  setStyleSheet(QStringLiteral("QLabel#filterItem { background-color: %1; border: 1px solid "
-                               "palette(mid); border-radius: 4px; padding: 2px 6px; }")
-                    .arg(background()));
+  // The group colours are dark: a selected tile's text takes the theme's
+  // bright text colour to stay readable on them.
+  const QString text_color =
+      selected_ ? QStringLiteral("palette(bright-text)") : QStringLiteral("palette(window-text)");
+  setStyleSheet(QStringLiteral("QLabel#filterItem { background-color: %1; color: %2; border: 1px "
+                               "solid palette(mid); border-radius: 4px; padding: 2px 6px; }")
+                    .arg(background(), text_color));
 }
 
 void FilterItem::mouseReleaseEvent(QMouseEvent* event) {
