@@ -58,6 +58,23 @@ function(_corvexa_common_target_settings target)
   target_precompile_headers(${target} REUSE_FROM corvexa_pch)
 endfunction()
 
+# Moc's own dependencies are only the headers it saw the last time it ran,
+# so a header added to a target later would get no moc file until the build
+# folder is cleaned. When the list of sources differs from the one of the
+# previous configuration, moc's time stamp is removed and it runs again.
+function(_corvexa_rerun_moc_when_sources_change target sources)
+  string(SHA1 digest "${sources}")
+  set(record "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1")
+  set(previous "")
+  if(EXISTS "${record}")
+    file(READ "${record}" previous)
+  endif()
+  if(NOT previous STREQUAL digest)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${record}" "${digest}")
+  endif()
+endfunction()
+
 # corvexa_add_library(NAME <area> DEPENDS <targets...> SOURCES <files...>)
 # One static library per subsystem; DEPENDS lists everything it may use, so the
 # layering is visible (conn and api never name Qt6::Widgets).
@@ -74,6 +91,7 @@ function(corvexa_add_library)
   add_library(corvexa::${ARG_NAME} ALIAS ${target})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  _corvexa_rerun_moc_when_sources_change(${target} "${ARG_SOURCES}")
   _corvexa_common_target_settings(${target})
 endfunction()
 
