@@ -11,8 +11,21 @@
 
 namespace corvexa::shell {
 
+namespace {
+
+PaneFolding folding_of(RightTabsWidget* owner) {
+  if (!owner) return {};
+  return {[owner](bool left) { owner->collapseSplitter(left); },
+          [owner] { owner->restoreSplitter(); }};
+}
+
+}  // namespace
+
 RightNavigation::RightNavigation(RightTabsWidget* owner, QWidget* parent, int horizontal_margins)
-    : QWidget(parent), owner_(owner), horizontal_margins_(horizontal_margins) {
+    : RightNavigation(folding_of(owner), parent, horizontal_margins) {}
+
+RightNavigation::RightNavigation(PaneFolding folding, QWidget* parent, int horizontal_margins)
+    : QWidget(parent), folding_(std::move(folding)), horizontal_margins_(horizontal_margins) {
   setObjectName("RightNavigation");
 }
 
@@ -39,12 +52,10 @@ void RightNavigation::build() {
 }
 
 void RightNavigation::expand() {
-  if (owner_) {
-    if (expanded_)
-      owner_->collapseSplitter(false);
-    else
-      owner_->restoreSplitter();
-  }
+  if (expanded_ && folding_.collapse)
+    folding_.collapse(false);
+  else if (!expanded_ && folding_.restore)
+    folding_.restore();
   expanded_ = !expanded_;
   set_stylable_element_property(expand_button_, "expanded", expanded_);
 }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QPushButton;
@@ -15,11 +16,21 @@ namespace corvexa::shell {
 class TabWidget;
 class RightTabsWidget;
 
+// How the navigation's expand button folds its owner's pane away and back:
+// the owner's collapseSplitter(false) and restoreSplitter().
+struct PaneFolding {
+  std::function<void(bool left)> collapse;
+  std::function<void()> restore;
+};
+
 class RightNavigation : public QWidget {
   Q_OBJECT
 public:
+  // The owner's splitter folds; none: the button only flips its state.
   explicit RightNavigation(RightTabsWidget* owner, QWidget* parent = nullptr,
                            int horizontal_margins = 0);
+  // Any owner with a splitter, for instance a main-area window.
+  RightNavigation(PaneFolding folding, QWidget* parent, int horizontal_margins = 0);
 
   TabWidget* tabs() const { return tabs_; }
   QHBoxLayout* bottom_toolbox() const { return bottom_toolbox_; }
@@ -40,7 +51,7 @@ protected:
   virtual void _extend_bottom_toolbox() {}
 
 private:
-  RightTabsWidget* owner_;
+  PaneFolding folding_;
   int horizontal_margins_;
   TabWidget* tabs_ = nullptr;
   QHBoxLayout* bottom_toolbox_ = nullptr;

@@ -13,8 +13,8 @@ namespace corvexa::playback {
 
 SearchRightNavigation::SearchRightNavigation(const shell::AppServices& services,
                                              const QJsonObject& record, SearchPanelOptions options,
-                                             shell::RightTabsWidget* owner, QWidget* parent)
-    : shell::RightNavigation(owner, parent),
+                                             shell::PaneFolding owner, QWidget* parent)
+    : shell::RightNavigation(std::move(owner), parent),
       services_(services),
       record_(record),
       options_(std::move(options)) {

@@ -25,7 +25,6 @@ class EventbusListener;
 }
 namespace corvexa::shell {
 class HelpBrowserStyled;
-class RightTabsWidget;
 }  // namespace corvexa::shell
 
 namespace corvexa::playback {
@@ -55,10 +54,10 @@ class SearchRightNavigation : public shell::RightNavigation {
   Q_OBJECT
 public:
   // `record`: the window's tree item record; the filters ask its device
-  // through the guest communicator of `services`. `owner`: the content whose
-  // right pane the collapse button folds, or none.
+  // through the guest communicator of `services`. `owner`: how the collapse button
+  // folds the window's side panel away and back (none: it does nothing).
   SearchRightNavigation(const shell::AppServices& services, const QJsonObject& record,
-                        SearchPanelOptions options, shell::RightTabsWidget* owner = nullptr,
+                        SearchPanelOptions options, shell::PaneFolding owner = {},
                         QWidget* parent = nullptr);
 
   // Stops the performance timer and removes (closing) every tab but "Search".
