@@ -36,7 +36,8 @@ MetricsColorGroup color_group_of_metric(const QString& metric) {
 ShadeSet color_shades(MetricsColorGroup group) {
   const QColor base = base_color(group);
   ShadeSet shades;
-  for (int i = 0; i < SHADE_COUNT; ++i) {
+  shades[0] = base;  // 100 %: lighter() would still move it by HSV rounding
+  for (int i = 1; i < SHADE_COUNT; ++i) {
     shades[i] = base.lighter(100 + 20 * i);
     // lighter() works in HSV; keep the group's transparency exactly.
     shades[i].setAlpha(base.alpha());
