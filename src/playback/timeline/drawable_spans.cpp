@@ -67,39 +67,64 @@ void DrawableSpans::collect_runs(const TimeScale& scale, std::vector<qint8>& col
   const int width = int(std::clamp(std::floor(scale.width), 0.0, 1.0e6));
   const double px_per_ms = scale.scale() / 1000;
   if (width == 0 || start_.empty() || !(px_per_ms > 0) || !std::isfinite(px_per_ms)) return;
-  if (int(columns.size()) < width) columns.resize(width, -1);
+  // Column c lives at columns[c + PAD]; the margins take the writes of
+  // samples that begin just left or end just right of the area.
+  constexpr int PAD = 4;
+  if (int(columns.size()) < width + 2 * PAD) columns.resize(width + 2 * PAD, -1);
+  qint8* column = columns.data() + PAD;
 
   const double from_ms = scale.from * 1000;
   // A sample starting this much before the range can still reach column 0.
   const double earliest = from_ms - max_span_ms_ - MIN_BAR_WIDTH / px_per_ms;
   const double latest = from_ms + width / px_per_ms;
-  auto it = std::lower_bound(start_.begin(), start_.end(), earliest,
-                             [](qint64 start, double bound) { return double(start) < bound; });
-  int low = width, high = 0;
-  for (auto i = std::size_t(it - start_.begin()); i < start_.size(); ++i) {
-    const double start = double(start_[i]);
-    if (start >= latest) break;
-    const double x0 = (start - from_ms) * px_per_ms;
-    const double span = (double(end_[i]) - start) * px_per_ms;
-    const double x1 = x0 + std::max(MIN_BAR_WIDTH, span);
-    if (x1 <= 0 || x0 >= width) continue;
-    // Without antialiasing a pixel is covered when its centre is.
-    const int c0 = std::max(0, int(std::ceil(std::max(x0 - 0.5, -1.0))));
-    const int c1 = std::min(width, int(std::ceil(std::min(x1 - 0.5, double(width)))));
-    const qint8 shade = shade_[i];
-    for (int c = c0; c < c1; ++c)
-      if (columns[c] < shade) columns[c] = shade;
-    low = std::min(low, c0);
-    high = std::max(high, c1);
+  auto first = std::size_t(
+      std::lower_bound(start_.begin(), start_.end(), earliest,
+                       [](qint64 start, double bound) { return double(start) < bound; }) -
+      start_.begin());
+  auto last = std::size_t(
+      std::lower_bound(start_.begin() + qsizetype(first), start_.end(), latest,
+                       [](qint64 start, double bound) { return double(start) < bound; }) -
+      start_.begin());
+
+  if (max_span_ms_ * px_per_ms < MIN_BAR_WIDTH) {
+    // Zoomed out: every sample is drawn at the minimum width and so covers
+    // exactly the two columns whose centres follow its start: c0 and c0 + 1
+    // with c0 = ceil(x0 - 0.5), i.e. the start lies in
+    // (t(c0 - 0.5), t(c0 + 0.5)]. The sorted starts are walked once against
+    // those column bounds, which keeps the loop free of rounding.
+    const double ms_per_px = 1 / px_per_ms;
+    std::size_t i = first;
+    for (int c = -PAD + 1; c <= width && i < last; ++c) {
+      const double upper = from_ms + (c + 0.5) * ms_per_px;
+      qint8 lightest = -1;
+      for (; i < last && double(start_[i]) <= upper; ++i) lightest = std::max(lightest, shade_[i]);
+      column[c] = std::max(column[c], lightest);
+      column[c + 1] = std::max(column[c + 1], lightest);
+    }
+  } else {
+    for (std::size_t i = first; i < last; ++i) {
+      const double start = double(start_[i]);
+      const double x0 = (start - from_ms) * px_per_ms;
+      const double span = (double(end_[i]) - start) * px_per_ms;
+      const double x1 = x0 + std::max(MIN_BAR_WIDTH, span);
+      if (x1 <= 0) continue;
+      // Without antialiasing a pixel is covered when its centre is.
+      const int c0 = std::max(0, int(std::ceil(std::max(x0 - 0.5, -1.0))));
+      const int c1 = std::min(width, int(std::ceil(std::min(x1 - 0.5, double(width)))));
+      const qint8 shade = shade_[i];
+      for (int c = c0; c < c1; ++c) column[c] = std::max(column[c], shade);
+    }
   }
-  for (int c = low; c < high;) {
-    const qint8 shade = columns[c];
+  std::fill(columns.begin(), columns.begin() + PAD, qint8(-1));
+  std::fill(columns.begin() + PAD + width, columns.end(), qint8(-1));
+  for (int c = 0; c < width;) {
+    const qint8 shade = column[c];
     if (shade < 0) {
       ++c;
       continue;
     }
     const int begin = c;
-    while (c < high && columns[c] == shade) columns[c++] = -1;
+    while (c < width && column[c] == shade) column[c++] = -1;
     runs.push_back({begin, c, shade});
   }
 }

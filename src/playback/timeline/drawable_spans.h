@@ -41,7 +41,7 @@ public:
 
   // The runs of this row over `scale`. `columns` is scratch space shared by
   // the rows of one paint: every entry must be -1 on entry and is again on
-  // return (it grows to the area's width when needed).
+  // return (it grows to the area's width and a small margin when needed).
   void collect_runs(const TimeScale& scale, std::vector<qint8>& columns,
                     std::vector<BarRun>& runs) const;
 

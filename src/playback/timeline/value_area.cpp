@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "playback/timeline/time_scale.h"
@@ -39,6 +40,50 @@ QDateTime local_time(double seconds) {
 // Pixel positions far outside the area are drawn as just outside it, so odd
 // times never overflow the painter's integer coordinates.
 double on_screen(double x) { return std::clamp(x, -1.0e5, 1.0e5); }
+
+// The pixel rows [top, bottom) a horizontal line at y of that thickness
+// covers without antialiasing: those whose centres lie inside it.
+std::pair<int, int> covered_rows(double y, double thickness) {
+  const auto edge = [](double v) { return int(std::ceil(std::clamp(v, -1.0e5, 1.0e5) - 0.5)); };
+  return {edge(y - thickness / 2), edge(y + thickness / 2)};
+}
+
+// x * a / 255 for the four channels of a premultiplied pixel at once.
+quint32 byte_mul(quint32 x, quint32 a) {
+  quint32 t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// Source-over of one colour on rectangles of a premultiplied picture. With
+// `uniform_columns` every rectangle's lines hold the same pixels before (a
+// row's bar lies inside its row, which holds at most its selection band), so
+// the first line is blended and copied to the others.
+void blend_rects(QImage& image, const QList<QRect>& rects, const QColor& color,
+                 bool uniform_columns) {
+  const quint32 source = qPremultiply(color.rgba());
+  const quint32 inverse = 255 - qAlpha(source);
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const QRect bounds = image.rect();
+  for (const QRect& rect : rects) {
+    const QRect area = rect & bounds;
+    if (area.isEmpty()) continue;
+    const int blended_lines = uniform_columns ? 1 : area.height();
+    for (int y = area.top(); y < area.top() + blended_lines; ++y) {
+      auto* line = reinterpret_cast<quint32*>(bits + y * stride);
+      for (int x = area.left(); x <= area.right(); ++x)
+        line[x] = source + byte_mul(line[x], inverse);
+    }
+    const uchar* first = bits + area.top() * stride + area.left() * 4;
+    for (int y = area.top() + blended_lines; y <= area.bottom(); ++y)
+      std::memcpy(bits + y * stride + area.left() * 4, first, std::size_t(area.width()) * 4);
+  }
+}
 
 }  // namespace
 
@@ -110,7 +155,8 @@ void ValueArea::refresh_layer() {
   stats_.layer_redrawn = false;
   if (key == layer_key_ && !layer_.isNull()) return;
   stats_ = PaintStats{true, 0, width(), 0, 0, 0, 0};
-  layer_ = QImage(size() * key.pixel_ratio, QImage::Format_ARGB32_Premultiplied);
+  const QSize pixels = size() * key.pixel_ratio;
+  if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   layer_.setDevicePixelRatio(key.pixel_ratio);
   layer_.fill(Qt::transparent);
   if (!layer_.isNull()) {
@@ -129,9 +175,10 @@ void ValueArea::refresh_layer() {
 void ValueArea::add_runs(const DrawableSpans& spans, const TimeScale& scale, double y,
                          double thickness) {
   spans.collect_runs(scale, columns_, runs_);
-  QList<QRectF>* batch = batches_[int(spans.group)].data();
+  const auto [top, bottom] = covered_rows(y, thickness);
+  QList<QRect>* batch = batches_[int(spans.group)].data();
   for (const BarRun& run : runs_)
-    batch[run.shade].append(QRectF(run.x0, y - thickness / 2, run.x1 - run.x0, thickness));
+    batch[run.shade].append(QRect(run.x0, top, run.x1 - run.x0, bottom - top));
   const int count = int(runs_.size());
   ++stats_.rows_drawn;
   stats_.total_primitives += count;
@@ -139,15 +186,24 @@ void ValueArea::add_runs(const DrawableSpans& spans, const TimeScale& scale, dou
 }
 
 // A horizontal line of thickness t with flat ends covers exactly the pixels
-// of its rectangle; rectangles fill much faster than wide pens stroke.
-void ValueArea::flush_runs(QPainter& painter) {
+// of its rectangle. The rectangles of one paint never overlap (one run per
+// column and row), so they are blended straight into the picture, the way
+// the raster engine fills a solid colour, at a fraction of the cost of
+// tens of thousands of painter calls. Scaled pictures go through the painter.
+void ValueArea::flush_runs(QPainter& painter, bool uniform_columns) {
+  const bool direct =
+      layer_.devicePixelRatio() == 1 && layer_.format() == QImage::Format_ARGB32_Premultiplied;
   painter.setPen(Qt::NoPen);
   for (int g = 0; g < COLOR_GROUP_COUNT; ++g) {
     for (int s = 0; s < SHADE_COUNT; ++s) {
-      QList<QRectF>& batch = batches_[g][s];
+      QList<QRect>& batch = batches_[g][s];
       if (batch.isEmpty()) continue;
-      painter.setBrush(shades_[g][s]);
-      painter.drawRects(batch.constData(), int(batch.size()));
+      if (direct) {
+        blend_rects(layer_, batch, shades_[g][s], uniform_columns);
+      } else {
+        painter.setBrush(shades_[g][s]);
+        painter.drawRects(batch.constData(), int(batch.size()));
+      }
       ++stats_.brushes;
       batch.clear();
     }
@@ -166,7 +222,7 @@ void ValueArea::draw_rows(QPainter& painter, const TimeScale& scale, const QList
     const double h = row.height();
     add_runs(*it, scale, row.bottom - (h / 2 - 2) - 1, h / 3);
   }
-  flush_runs(painter);
+  flush_runs(painter, true);
 }
 
 void ValueArea::draw_compact_rows(QPainter& painter, const TimeScale& scale,
@@ -179,7 +235,8 @@ void ValueArea::draw_compact_rows(QPainter& painter, const TimeScale& scale,
     if (it == drawable.constEnd()) continue;
     add_runs(*it, scale, COMPACT_TOP + k * step, COMPACT_BAR_THICKNESS);
   }
-  flush_runs(painter);
+  // Many rows in a low area overlap one another.
+  flush_runs(painter, false);
 }
 
 void ValueArea::draw_segments(QPainter& painter, const TimeScale& scale) {

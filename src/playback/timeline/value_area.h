@@ -78,7 +78,7 @@ private:
   void draw_rows(QPainter& painter, const TimeScale& scale, const QList<RowEntry>& rows);
   void draw_compact_rows(QPainter& painter, const TimeScale& scale, const QList<RowEntry>& rows);
   void add_runs(const DrawableSpans& spans, const TimeScale& scale, double y, double thickness);
-  void flush_runs(QPainter& painter);
+  void flush_runs(QPainter& painter, bool uniform_columns);
   void draw_segments(QPainter& painter, const TimeScale& scale);
   void draw_guidelines(QPainter& painter, const TimeScale& scale) const;
   void paint_cursor(QPainter& painter, const TimeScale& scale) const;
@@ -96,7 +96,7 @@ private:
   // Scratch space reused by every paint.
   std::vector<qint8> columns_;
   std::vector<BarRun> runs_;
-  std::array<std::array<QList<QRectF>, SHADE_COUNT>, COLOR_GROUP_COUNT> batches_;
+  std::array<std::array<QList<QRect>, SHADE_COUNT>, COLOR_GROUP_COUNT> batches_;
   PaintStats stats_;
 };
 
