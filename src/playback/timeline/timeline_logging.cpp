@@ -1,0 +1,3 @@
+#include "playback/timeline/timeline_logging.h"
+
+Q_LOGGING_CATEGORY(LOG_TIMELINE, "app.playback.timeline")
