@@ -1,6 +1,8 @@
 /* RTSP side of a simulated device: one mount per pipeline, each a live test
  * picture carrying the pipeline's name and a running clock, so a viewer can
- * tell streams apart and see that the picture is live.
+ * tell streams apart and see that the picture is live, and the same wall-clock
+ * time to the millisecond as a machine-readable row of cells (time_code.h), so
+ * a test can tell how old a decoded frame is.
  *
  *   devsim_rtsp [--port 8554] [--bind 127.0.0.1] --mount /NAME [--mount /NAME ...]
  *
@@ -10,10 +12,13 @@
 #include <gst/gst.h>
 #include <glib-unix.h>
 #include <gst/rtsp-server/rtsp-server.h>
+#include <gst/video/video.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "time_code.h"
 
 static GMainLoop *loop;
 
@@ -25,6 +30,44 @@ static gboolean on_signal(gpointer user_data) {
 
 static void usage(const char *program) {
   fprintf(stderr, "usage: %s [--port PORT] [--bind ADDRESS] --mount /NAME [--mount /NAME ...]\n", program);
+}
+
+/* Stamps each raw picture just before it is encoded: the moment a live
+ * source's picture is handed on is the best stand-in for a camera's capture
+ * time that this pipeline has. */
+static GstPadProbeReturn stamp_time(GstPad *pad, GstPadProbeInfo *info, gpointer user_data) {
+  (void)user_data;
+  GstCaps *caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo video;
+  const gboolean known = caps && gst_video_info_from_caps(&video, caps);
+  if (caps) gst_caps_unref(caps);
+  if (!known || GST_VIDEO_INFO_FORMAT(&video) != GST_VIDEO_FORMAT_I420) return GST_PAD_PROBE_OK;
+  GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
+  time_code_paint_420(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                      GST_VIDEO_FRAME_PLANE_DATA(&frame, 1), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1),
+                      GST_VIDEO_FRAME_PLANE_DATA(&frame, 2), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2),
+                      GST_VIDEO_INFO_WIDTH(&video), GST_VIDEO_INFO_HEIGHT(&video),
+                      (uint64_t)(g_get_real_time() / 1000));
+  gst_video_frame_unmap(&frame);
+  return GST_PAD_PROBE_OK;
+}
+
+/* A shared medium is configured once, when its first client asks for it. */
+static void on_media_configure(GstRTSPMediaFactory *factory, GstRTSPMedia *media, gpointer user_data) {
+  (void)factory;
+  (void)user_data;
+  GstElement *element = gst_rtsp_media_get_element(media);
+  GstElement *clock = gst_bin_get_by_name(GST_BIN(element), "clock");
+  if (clock) {
+    GstPad *pad = gst_element_get_static_pad(clock, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stamp_time, NULL, NULL);
+    gst_object_unref(pad);
+    gst_object_unref(clock);
+  }
+  gst_object_unref(element);
 }
 
 /* Text that ends up inside a gst-launch description: keep it to characters
@@ -94,14 +137,16 @@ int main(int argc, char **argv) {
      * 0 (bars), 18 (ball), 24 (colours), 13 (circular) and so on. */
     static const int patterns[] = {0, 18, 24, 13, 1, 23};
     gchar *launch = g_strdup_printf(
-        "( videotestsrc is-live=true pattern=%d ! video/x-raw,width=640,height=360,framerate=25/1 ! "
-        "clockoverlay text=%s shaded-background=true time-format=\"%%H:%%M:%%S\" ! "
+        "( videotestsrc is-live=true pattern=%d ! "
+        "video/x-raw,format=I420,width=640,height=360,framerate=25/1 ! "
+        "clockoverlay name=clock text=%s shaded-background=true time-format=\"%%H:%%M:%%S\" ! "
         "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! "
         "rtph264pay name=pay0 pt=96 config-interval=1 )",
         patterns[i % G_N_ELEMENTS(patterns)], text);
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launch);
     gst_rtsp_media_factory_set_shared(factory, TRUE);
+    g_signal_connect(factory, "media-configure", G_CALLBACK(on_media_configure), NULL);
     gst_rtsp_mount_points_add_factory(points, mount, factory);
     printf("devsim_rtsp: rtsp://%s:%s%s\n", bind, port, mount);
     g_free(launch);

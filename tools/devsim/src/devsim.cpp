@@ -20,6 +20,7 @@
 #include "metrics_filler.h"
 #include "metrics_proxy.h"
 #include "mqtt_feeder.h"
+#include "recent_segments.h"
 #include "request_log.h"
 #include "seeder.h"
 #include "service_routes.h"
@@ -35,6 +36,7 @@ Devsim::Devsim(Options options)
       faults_(std::make_unique<Faults>(options_.faults)),
       log_(std::make_unique<RequestLog>(options_.request_log)),
       media_(std::make_unique<MediaIndex>(*tree_)),
+      recent_(std::make_unique<RecentSegments>(*tree_)),
       alerts_(std::make_unique<AlertStore>(*tree_)),
       guest_(std::make_unique<ApiServer>("guest", *faults_, *log_)),
       oper_(std::make_unique<ApiServer>("oper", *faults_, *log_)),
@@ -63,7 +65,7 @@ void Devsim::install_routes() {
   auto cameras = std::make_shared<CameraRoutes>(*tree_);
   auto admin = std::make_shared<AdminRoutes>(*state_);
   auto guest = std::make_shared<GuestRoutes>(
-      GuestRoutes::Parts{*tree_, *catalog_, *state_, *media_, *alerts_});
+      GuestRoutes::Parts{*tree_, *catalog_, *state_, *media_, *recent_, *alerts_});
   auto tampering = std::make_shared<TamperingRoutes>(*tree_);
   auto metrics = std::make_shared<MetricsProxy>(options_.vm_url);
   for (ApiServer* api : {oper_.get(), admin_.get()}) {

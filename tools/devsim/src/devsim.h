@@ -15,6 +15,7 @@ class DeviceTree;
 class DiscoveryResponder;
 class Faults;
 class MediaIndex;
+class RecentSegments;
 class MqttFeeder;
 class RequestLog;
 
@@ -48,6 +49,7 @@ private:
   std::unique_ptr<Faults> faults_;
   std::unique_ptr<RequestLog> log_;
   std::unique_ptr<MediaIndex> media_;
+  std::unique_ptr<RecentSegments> recent_;
   std::unique_ptr<AlertStore> alerts_;
   std::unique_ptr<ApiServer> guest_;
   std::unique_ptr<ApiServer> oper_;

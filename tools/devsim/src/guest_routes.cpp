@@ -10,6 +10,7 @@
 #include "device_state.h"
 #include "device_tree.h"
 #include "media_index.h"
+#include "recent_segments.h"
 #include "reply.h"
 
 namespace corvexa::devsim {
@@ -109,8 +110,10 @@ void GuestRoutes::alerts(const httplib::Request& req, httplib::Response& res) co
 }
 
 void GuestRoutes::media_file(const httplib::Request& req, httplib::Response& res) const {
-  const QString rel = QString(MediaIndex::kMediaFolder) + '/' + qs(req.matches[1].str());
+  const QString below = qs(req.matches[1].str());
+  const QString rel = QString(MediaIndex::kMediaFolder) + '/' + below;
   if (rel.split('/').contains("..")) return Reply::error(res, 403, "Path outside media");
+  parts_.recent.prepare(below, QDateTime::currentDateTime());
   const auto data = parts_.tree.read(rel);
   if (!data) return Reply::error(res, 404, "No such media file");
   Reply::bytes(res, *data, Reply::content_type_for(rel));

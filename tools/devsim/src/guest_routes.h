@@ -13,6 +13,7 @@ class DeviceCatalog;
 class DeviceState;
 class DeviceTree;
 class MediaIndex;
+class RecentSegments;
 
 // Read-mostly endpoints any role may use: recorded media and its files,
 // pipelines with their states, log files, kept alerts and their attachments,
@@ -24,6 +25,7 @@ public:
     const DeviceCatalog& catalog;
     DeviceState& state;
     const MediaIndex& media;
+    RecentSegments& recent;
     AlertStore& alerts;
   };
 

@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kNameFormat = "yyyyMMddTHHmmss";
 
-QDateTime start_of(const QString& file_name) {
+}  // namespace
+
+QDateTime MediaIndex::segment_start(const QString& file_name) {
   QString stem = QFileInfo(file_name).completeBaseName();
   if (!stem.endsWith('Z')) return {};
   stem.chop(1);
@@ -21,8 +23,6 @@ QDateTime start_of(const QString& file_name) {
   start.setTimeZone(QTimeZone::utc());
   return start;
 }
-
-}  // namespace
 
 MediaIndex::MediaIndex(const DeviceTree& tree) : tree_(tree) {}
 
@@ -49,7 +49,7 @@ QJsonArray MediaIndex::segments(const QString& kind, const QString& name, const 
   if (!folder || name.contains('/')) return items;
   const QFileInfoList files = QDir(*folder).entryInfoList({"*.mp4"}, QDir::Files, QDir::Name);
   for (const QFileInfo& file : files) {
-    const QDateTime start = start_of(file.fileName());
+    const QDateTime start = segment_start(file.fileName());
     if (!start.isValid()) continue;
     const QDateTime end = start.addSecs(kSegmentSeconds);
     if ((from.isValid() && end <= from) || (to.isValid() && start >= to)) continue;

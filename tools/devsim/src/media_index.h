@@ -23,6 +23,8 @@ public:
                       const QDateTime& to) const;
 
   static QString segment_file_name(const QDateTime& start);
+  // The start time a segment's file name gives, invalid for other names.
+  static QDateTime segment_start(const QString& file_name);
   static QString iso_local(const QDateTime& time);
 
   static constexpr int kSegmentSeconds = 600;

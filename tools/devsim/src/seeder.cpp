@@ -14,6 +14,7 @@
 #include "alert_store.h"
 #include "device_tree.h"
 #include "media_index.h"
+#include "recent_segments.h"
 #include "tampering_routes.h"
 
 namespace corvexa::devsim {
@@ -315,7 +316,8 @@ void Seeder::place_video(const QString& sample, const QString& relative) {
 }
 
 void Seeder::seed_media(const QDateTime& now) {
-  const QString sample = tree_.root() + "/data/rec/.sample.mp4";
+  const QString sample =
+      QString("%1/%2/%3").arg(tree_.root(), MediaIndex::kMediaFolder, RecentSegments::kSampleFile);
   if (!make_sample_video(sample)) {
     qWarning("devsim: ffmpeg could not make the sample video; no recordings seeded");
     ok_ = false;

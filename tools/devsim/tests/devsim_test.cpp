@@ -1,7 +1,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <thread>
 
 #include "devsim_fixture.h"
@@ -234,6 +237,56 @@ TEST_F(DevsimTest, MediaListingCoversTheRangeInOrder) {
   EXPECT_EQ(segment->status, 200);
   EXPECT_EQ(segment->get_header_value("Content-Type"), "video/mp4");
   EXPECT_EQ(segment->body.substr(4, 4), "ftyp");
+}
+
+namespace {
+
+// Seconds of video in an MP4, by ffprobe; negative when it cannot tell.
+double duration_of(const std::string& mp4) {
+  QTemporaryFile file;
+  if (!file.open()) return -1;
+  file.write(mp4.data(), static_cast<qint64>(mp4.size()));
+  file.flush();
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                          file.fileName()});
+  if (!probe.waitForFinished(10'000)) return -1;
+  bool ok = false;
+  const double seconds = probe.readAllStandardOutput().trimmed().toDouble(&ok);
+  return ok ? seconds : -1;
+}
+
+}  // namespace
+
+TEST_F(DevsimTest, RecentSegmentsAreTheirOwnRecordingsAndOlderOnesTheSample) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const httplib::Params range{
+      {"dt_from", now.addSecs(-8 * 3600).toString(Qt::ISODate).toStdString()},
+      {"dt_to", now.toString(Qt::ISODate).toStdString()}};
+  auto guest = client("guest");
+  const QJsonArray items =
+      json(guest.Get("/api/media/pipelines/parking", range, {})).object()["_items"].toArray();
+  ASSERT_GE(items.size(), 40);
+  const qint64 sample = QFileInfo(dir_->filePath("root/data/rec/.sample.mp4")).size();
+  ASSERT_GT(sample, 0);
+
+  const auto old = guest.Get(items.first()["src"].toString().toStdString());
+  ASSERT_TRUE(old);
+  EXPECT_EQ(static_cast<qint64>(old->body.size()), sample) << "a segment of 8 hours ago";
+
+  const std::string recent_path = items.last()["src"].toString().toStdString();
+  const auto recent = guest.Get(recent_path);
+  ASSERT_TRUE(recent);
+  ASSERT_EQ(recent->status, 200);
+  EXPECT_NE(static_cast<qint64>(recent->body.size()), sample);
+  EXPECT_NEAR(duration_of(recent->body), 600, 0.5) << "as long as its listing says";
+  // Rendered once and kept: the same file again, and the listing knows its size.
+  const auto again = guest.Get(recent_path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, recent->body);
+  const QJsonArray relisted =
+      json(guest.Get("/api/media/pipelines/parking", range, {})).object()["_items"].toArray();
+  EXPECT_EQ(relisted.last()["size"].toInteger(), static_cast<qint64>(recent->body.size()));
 }
 
 TEST_F(DevsimTest, LogFileAnswersItsLastLines) {
