@@ -8,7 +8,11 @@
 // -f null -` decodes the same stream; the CPU of our decoding thread and of
 // that ffmpeg are printed side by side.
 //
-//   live_latency_bench [--duration SECONDS] [--pipeline NAME]
+//   live_latency_bench [--duration SECONDS] [--pipeline NAME] [--size WIDTHxHEIGHT]
+//
+// --size asks the simulated device for pictures of that size (the test bed's
+// are 640x360 otherwise); at 1920x1080 the CPU figures are those of a real
+// camera's stream.
 //
 // Needs root (network namespaces); run through scripts/bench.
 
@@ -105,6 +109,7 @@ std::vector<double> painted_of(const std::vector<Sample>& samples, double from_s
 struct Arguments {
   int duration_s = 60;
   QString pipeline;
+  QString size;
 };
 
 Arguments parse(const QStringList& arguments) {
@@ -112,6 +117,7 @@ Arguments parse(const QStringList& arguments) {
   for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
     if (arguments[i] == "--duration") parsed.duration_s = std::max(10, arguments[i + 1].toInt());
     if (arguments[i] == "--pipeline") parsed.pipeline = arguments[i + 1];
+    if (arguments[i] == "--size") parsed.size = arguments[i + 1];
   }
   return parsed;
 }
@@ -132,6 +138,7 @@ int main(int argc, char** argv) {
   QLoggingCategory::setFilterRules("app.*.debug=false\napp.*.info=false");
   const Arguments arguments = parse(application.arguments());
 
+  if (!arguments.size.isEmpty()) qputenv("CORVEXA_DEVSIM_VIDEO_SIZE", arguments.size.toLocal8Bit());
   corvexa::test::DeviceTestbed testbed(1);
   if (!testbed.ok()) {
     std::fprintf(stderr, "test bed failed: %s\n", qPrintable(testbed.error()));
@@ -153,16 +160,18 @@ int main(int argc, char** argv) {
       QString("rtsp://localhost:%1/%2").arg(*connection->local_rtsp_port).arg(pipeline);
 
   corvexa::playback::PlayerWidget player;
-  player.resize(640, 360);
+  player.resize(960, 540);
   player.show();
   corvexa::playback::LivePlayback playback(&player);
   QElapsedTimer clock;
   std::vector<Sample> samples;
   int unreadable = 0;
   bool measuring = false;
+  QSize picture;
   QObject::connect(player.painted(), &AsyncPaintedWidget::frame_painted,
                    [&](const QImage& frame, const FrameTimes& times) {
                      if (!measuring) return;
+                     picture = frame.size();
                      const double now_ms = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
                      const auto sent = corvexa::test::BurntInClock::read(frame);
                      if (!sent) {
@@ -216,8 +225,9 @@ int main(int argc, char** argv) {
   const double first = percentile(painted_of(samples, 0, minute), 0.5);
   const double last = percentile(painted_of(samples, wall_s - minute, wall_s + 1), 0.5);
   const double median = percentile(painted, 0.5);
-  std::printf("live latency, %s over an ssh tunnel, %.0f s measured after %d s of warm-up\n",
-              qPrintable(pipeline), wall_s, WARM_UP_S);
+  std::printf(
+      "live latency, %s (%dx%d) over an ssh tunnel, %.0f s measured after %d s of warm-up\n",
+      qPrintable(pipeline), picture.width(), picture.height(), wall_s, WARM_UP_S);
   std::printf("  painted frames      %zu (%.1f a second), unreadable time codes %d\n",
               samples.size(), static_cast<double>(samples.size()) / wall_s, unreadable);
   std::printf(

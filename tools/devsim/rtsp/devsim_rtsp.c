@@ -4,7 +4,11 @@
  * time to the millisecond as a machine-readable row of cells (time_code.h), so
  * a test can tell how old a decoded frame is.
  *
- *   devsim_rtsp [--port 8554] [--bind 127.0.0.1] --mount /NAME [--mount /NAME ...]
+ *   devsim_rtsp [--port 8554] [--bind 127.0.0.1] [--size 640x360]
+ *               --mount /NAME [--mount /NAME ...]
+ *
+ * The pictures are 640 x 360 at 25 a second unless --size names another
+ * size (benchmarks ask for 1920x1080, the size of a real camera's stream).
  *
  * Media is shared between clients and built only when the first client asks
  * for it, so a test bed of many devices costs nothing until someone watches. */
@@ -29,7 +33,8 @@ static gboolean on_signal(gpointer user_data) {
 }
 
 static void usage(const char *program) {
-  fprintf(stderr, "usage: %s [--port PORT] [--bind ADDRESS] --mount /NAME [--mount /NAME ...]\n", program);
+  fprintf(stderr, "usage: %s [--port PORT] [--bind ADDRESS] [--size WIDTHxHEIGHT] --mount /NAME [--mount /NAME ...]\n",
+          program);
 }
 
 /* Stamps each raw picture just before it is encoded: the moment a live
@@ -70,6 +75,14 @@ static void on_media_configure(GstRTSPMediaFactory *factory, GstRTSPMedia *media
   gst_object_unref(element);
 }
 
+/* WIDTHxHEIGHT with even sides (I420 halves both) of a sane size. */
+static gboolean parse_size(const char *text, int *width, int *height) {
+  char tail = 0;
+  if (sscanf(text, "%dx%d%c", width, height, &tail) != 2) return FALSE;
+  return *width >= 64 && *height >= 64 && *width <= 3840 && *height <= 2160 && *width % 2 == 0 &&
+         *height % 2 == 0;
+}
+
 /* Text that ends up inside a gst-launch description: keep it to characters
  * that need no quoting there. */
 static gchar *overlay_text(const char *mount) {
@@ -83,6 +96,7 @@ static gchar *overlay_text(const char *mount) {
 int main(int argc, char **argv) {
   const char *port = "8554";
   const char *bind = "127.0.0.1";
+  int width = 640, height = 360;
   GPtrArray *mounts = g_ptr_array_new();
 
   for (int i = 1; i < argc; ++i) {
@@ -91,6 +105,12 @@ int main(int argc, char **argv) {
       port = argv[++i];
     } else if (strcmp(argv[i], "--bind") == 0 && has_value) {
       bind = argv[++i];
+    } else if (strcmp(argv[i], "--size") == 0 && has_value) {
+      if (!parse_size(argv[++i], &width, &height)) {
+        fprintf(stderr, "devsim_rtsp: a size is WIDTHxHEIGHT with even sides, such as 1920x1080, not '%s'\n",
+                argv[i]);
+        return 2;
+      }
     } else if (strcmp(argv[i], "--mount") == 0 && has_value) {
       const char *mount = argv[++i];
       if (mount[0] != '/' || mount[1] == '\0') {
@@ -138,11 +158,11 @@ int main(int argc, char **argv) {
     static const int patterns[] = {0, 18, 24, 13, 1, 23};
     gchar *launch = g_strdup_printf(
         "( videotestsrc is-live=true pattern=%d ! "
-        "video/x-raw,format=I420,width=640,height=360,framerate=25/1 ! "
+        "video/x-raw,format=I420,width=%d,height=%d,framerate=25/1 ! "
         "clockoverlay name=clock text=%s shaded-background=true time-format=\"%%H:%%M:%%S\" ! "
         "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! "
         "rtph264pay name=pay0 pt=96 config-interval=1 )",
-        patterns[i % G_N_ELEMENTS(patterns)], text);
+        patterns[i % G_N_ELEMENTS(patterns)], width, height, text);
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launch);
     gst_rtsp_media_factory_set_shared(factory, TRUE);
