@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStyle>
+#include <numeric>
 
 #include "conn/eventbus_listener.h"
 #include "conn/secured_connection_manager.h"
@@ -182,7 +183,12 @@ void LiveStreamFiltered::set_initial_range() {
 void LiveStreamFiltered::collapseSplitter(bool left) {
   if (!top_splitter_) return;
   top_splitter_state_ = top_splitter_->saveState();
-  top_splitter_->setSizes(left ? QList<int>{0, 1} : QList<int>{1, 0});
+  // Neither side may collapse, so the folded one keeps its minimum width;
+  // the whole width is offered to the other, or the stretch factors would
+  // share it out again.
+  const QList<int> sizes = top_splitter_->sizes();
+  const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+  top_splitter_->setSizes(left ? QList<int>{0, total} : QList<int>{total, 0});
 }
 
 void LiveStreamFiltered::restoreSplitter() {
