@@ -8,3 +8,9 @@ corvexa_add_test_library(NAME playback_live_window_fixture
 corvexa_add_test(NAME playback_live_window_tests LABELS gui
   DEPENDS playback_live_window_fixture playback_live_test_support corvexa::playback
   SOURCES live_window/live_window_test.cpp)
+
+# Through real tunnels to a simulated device.
+corvexa_add_test(NAME playback_live_window_testbed_tests LABELS integration
+  RESOURCE_LOCK device_testbed USES_DEVSIM
+  DEPENDS playback_live_window_fixture playback_live_test_support corvexa::playback corvexa::conn
+  SOURCES live_window/live_window_testbed_test.cpp)
