@@ -16,21 +16,17 @@
 //
 // Needs root (network namespaces); run through scripts/bench.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "conn/secured_connection_manager.h"
 #include "core/settings.h"
@@ -38,6 +34,7 @@
 #include "playback/live/live_playback.h"
 #include "playback/live/player_widget.h"
 #include "support/burnt_in_clock.h"
+#include "support/cpu_usage.h"
 #include "support/device_testbed.h"
 
 namespace {
@@ -55,27 +52,6 @@ struct Sample {
   double painted_ms;  // capture to paint
   double decoded_ms;  // capture to decoded (on the decoding thread)
 };
-
-// User plus system time of a process or one of our threads, in seconds.
-double cpu_seconds(const QString& stat_path) {
-  QFile stat(stat_path);
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray text = stat.readAll();
-  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  return (fields[11].toDouble() + fields[12].toDouble()) /
-         static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-QString thread_stat(const QString& name) {
-  const QDir tasks("/proc/self/task");
-  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(task + "/comm"));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
-      return tasks.filePath(task + "/stat");
-  }
-  return {};
-}
 
 double percentile(std::vector<double> values, double share) {
   if (values.empty()) return NAN;
@@ -190,29 +166,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QProcess reference;
-  reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  reference.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-rtsp_transport", "tcp", "-i",
-                             url, "-f", "null", "-"});
-  reference.waitForStarted(5000);
+  auto reference = std::make_unique<corvexa::test::ReferenceDecoder>(url);
   QTest::qWait(WARM_UP_S * 1000);
 
-  const QString decoding_stat = thread_stat("cvx-live-decode");
-  const QString reference_stat = QString("/proc/%1/stat").arg(reference.processId());
+  using corvexa::test::cpu_seconds;
+  const QString decoding_stat = corvexa::test::thread_stat("cvx-live-decode");
   const double ours_before = cpu_seconds(decoding_stat);
-  const double process_before = cpu_seconds("/proc/self/stat");
-  const double reference_before = cpu_seconds(reference_stat);
+  const double process_before = corvexa::test::process_cpu_seconds();
+  const double reference_before = reference->cpu_seconds();
   measuring = true;
   clock.start();
   QTest::qWait(arguments.duration_s * 1000);
   measuring = false;
   const double wall_s = static_cast<double>(clock.elapsed()) / 1000.0;
   const double ours_cpu = cpu_seconds(decoding_stat) - ours_before;
-  const double process_cpu = cpu_seconds("/proc/self/stat") - process_before;
-  const double reference_cpu = cpu_seconds(reference_stat) - reference_before;
-  const bool reference_ran = reference.state() == QProcess::Running;
-  reference.terminate();
-  reference.waitForFinished(3000);
+  const double process_cpu = corvexa::test::process_cpu_seconds() - process_before;
+  const double reference_cpu = reference->cpu_seconds() - reference_before;
+  const bool reference_ran = reference->running();
+  reference.reset();
   playback.stop();
   playback.wait_stopped(2000ms);
 

@@ -176,9 +176,11 @@ void set_grafana_address_hook(GrafanaAddressHook hook) { grafana_address_hook() 
 
 void open_live_window(const QJsonObject& item) {
   run_opener("open_live_window", [&] {
-    const bool alternative = get_settings_ui_value("live_alternative_player", false).toBool();
-    open_or_focus({alternative ? LIVE_WINDOW_CLASS_FFMPEG : LIVE_WINDOW_CLASS, item, LIVE_ICON,
-                   item_title(item, stream_text(item), "live")});
+    // Both players are one window class (the factory picks the player from
+    // the settings), so an open window is found whichever it plays with;
+    // the factory hands the player a copy of the item as its archive link.
+    open_or_focus(
+        {LIVE_WINDOW_CLASS, item, LIVE_ICON, item_title(item, stream_text(item), "live")});
   });
 }
 

@@ -59,7 +59,6 @@ void set_grafana_address_hook(GrafanaAddressHook hook);  // replaces; none remov
 
 // Window classes the openers make.
 inline constexpr const char* LIVE_WINDOW_CLASS = "LiveStreamFiltered";
-inline constexpr const char* LIVE_WINDOW_CLASS_FFMPEG = "LiveStreamFilteredFfmpeg";
 inline constexpr const char* ARCHIVE_WINDOW_CLASS = "ArchiveStreamFiltered";
 inline constexpr const char* GRAFANA_WINDOW_CLASS = "GrafanaWindow";
 inline constexpr const char* TAMPERING_WINDOW_CLASS = "TamperingWindow";

@@ -44,11 +44,6 @@ class LiveStreamFiltered : public ItemWindow {
 public:
   using ItemWindow::ItemWindow;
 };
-class LiveStreamFilteredFfmpeg : public ItemWindow {
-  Q_OBJECT
-public:
-  using ItemWindow::ItemWindow;
-};
 class ArchiveStreamFiltered : public ItemWindow {
   Q_OBJECT
 public:
@@ -127,7 +122,6 @@ void register_as(const char* name) {
 // InventoryManagementWindow is deliberately never registered here.
 void register_test_windows() {
   register_as<LiveStreamFiltered>(shell::LIVE_WINDOW_CLASS);
-  register_as<LiveStreamFilteredFfmpeg>(shell::LIVE_WINDOW_CLASS_FFMPEG);
   register_as<ArchiveStreamFiltered>(shell::ARCHIVE_WINDOW_CLASS);
   register_as<GrafanaWindow>(shell::GRAFANA_WINDOW_CLASS);
   register_as<TamperingWindow>(shell::TAMPERING_WINDOW_CLASS);
@@ -278,11 +272,19 @@ TEST_F(OpenersTest, DifferentClassesOrDifferentRecordsGiveDifferentWindows) {
             shell::unique_id_candidate(PIPELINE_ITEM, "ArchiveStreamFiltered"));
 }
 
-TEST_F(OpenersTest, TheAlternativePlayerSettingOpensTheFfmpegLiveWindow) {
+TEST_F(OpenersTest, TheAlternativePlayerSettingKeepsTheLiveWindowClassAndItsId) {
+  shell::open_live_window(LIVE_ITEM);
+  ASSERT_EQ(window_count(), 1);
+  const double standard_id = area_->get_all_widgets().first()->unique_id();
+  // Switching the player while the window is open finds that window.
   set_settings_ui_value("live_alternative_player", true);
   shell::open_live_window(LIVE_ITEM);
   ASSERT_EQ(window_count(), 1);
-  EXPECT_EQ(area_->get_all_widgets().first()->window_class(), "LiveStreamFilteredFfmpeg");
+  area_->close_all_widgets();
+  shell::open_live_window(LIVE_ITEM);
+  ASSERT_EQ(window_count(), 1);
+  EXPECT_EQ(area_->get_all_widgets().first()->window_class(), "LiveStreamFiltered");
+  EXPECT_EQ(area_->get_all_widgets().first()->unique_id(), standard_id);
   EXPECT_EQ(tabs()->tabText(0), "cam-1 entrance - live");
 }
 
