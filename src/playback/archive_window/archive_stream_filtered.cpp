@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "api/api_async_comunicator.h"
 #include "api/vm_async_data_provider.h"
@@ -186,7 +187,11 @@ void ArchiveStreamFiltered::propose_initial_range() {
 void ArchiveStreamFiltered::collapseSplitter(bool left) {
   if (!top_splitter_) return;
   top_splitter_state_ = top_splitter_->saveState();
-  top_splitter_->setSizes(left ? QList<int>{0, 1} : QList<int>{1, 0});
+  // The whole width, not {0, 1}: sizes short of it would be filled up by
+  // the stretch factors, that is, given back to the player.
+  int total = 0;
+  for (int size : top_splitter_->sizes()) total += size;
+  top_splitter_->setSizes(left ? QList<int>{0, total} : QList<int>{total, 0});
 }
 
 void ArchiveStreamFiltered::restoreSplitter() {
@@ -262,12 +267,29 @@ void ArchiveStreamFiltered::start_segment(const MediaSegment& segment) {
   const int offset = offset_per_mille(segment, selected_);
   player_->open_media(url);
   player_->set_position(offset);
+  pending_offset_ = offset > 0 ? std::optional<int>(offset) : std::nullopt;
   Q_EMIT segment_started(segment, offset);
 }
 
 void ArchiveStreamFiltered::on_state_code(int code) {
-  if (stopping_ || code != STATE_END || !current_) return;
+  if (stopping_) return;
+  if (code == STATE_PLAYING) apply_pending_offset();
+  if (code != STATE_END || !current_) return;
+  pending_offset_.reset();
   request_listing(current_->to.toLocalTime(), &ArchiveStreamFiltered::play_following);
+}
+
+void ArchiveStreamFiltered::apply_pending_offset() {
+  // A position set right after the open is mostly lost (libVLC reports
+  // playing at position 0 and shows the segment's first picture); once it
+  // plays, a position still short of the offset is set again.
+  const std::optional<int> offset = std::exchange(pending_offset_, std::nullopt);
+  if (!offset) return;
+  const double position = player_->get_position() * 1000;
+  if (position >= *offset - OFFSET_TOLERANCE_PER_MILLE) return;
+  qCDebug(lc_archive).noquote() << "Offset" << *offset << "per mille set again, the player is at"
+                                << position;
+  player_->set_position(*offset);
 }
 
 void ArchiveStreamFiltered::on_position(qint64 media_time_ms) {
@@ -279,7 +301,11 @@ void ArchiveStreamFiltered::on_connection_status(const QString& id) {
   if (stopping_ || !services_.cman || id != config().value(QLatin1String("id")).toString()) return;
   const std::optional<conn::SecuredConnection> connection = services_.cman->get_connection(id);
   if (!connection) return;
-  set_connected(connection->connection_status == conn::ConnectionStatus::CONNECTED);
+  const bool connected = connection->connection_status == conn::ConnectionStatus::CONNECTED;
+  // What the player already holds may play on for a while; the status says
+  // at once that nothing more can come.
+  if (!connected && property(CONNECTED_PROPERTY).toBool()) set_status(NOT_CONNECTED_TEXT);
+  set_connected(connected);
 }
 
 bool ArchiveStreamFiltered::tunnel_connected() const { return guest_port().has_value(); }

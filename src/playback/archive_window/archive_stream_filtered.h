@@ -44,6 +44,8 @@ public:
   static constexpr int BUFFERING_PROGRESS_HEIGTH = 18;
   static constexpr const char* BUFFERING_PROGRESS_FORMAT = "Buffering %p%";
   static constexpr int ARCH_VIEW_HIST_LENGTH_SEC_DEFAULT = 86400;
+  // A position this close to the offset counts as applied.
+  static constexpr int OFFSET_TOLERANCE_PER_MILLE = 5;
 
   // `record`: the archive tree's item ("stream" or "pipeline"; id, name,
   // group_name, stream). Reads arch_preview_sec, arch_events_precize_mode
@@ -104,6 +106,7 @@ private:
   void play_following(const QList<MediaSegment>& segments);
   void start_segment(const MediaSegment& segment);
   void on_state_code(int code);
+  void apply_pending_offset();
   void on_position(qint64 media_time_ms);
   void on_connection_status(const QString& id);
   bool tunnel_connected() const;
@@ -117,6 +120,8 @@ private:
   quint64 generation_ = 0;
   QDateTime selected_;
   std::optional<MediaSegment> current_;
+  // The offset of the segment just opened, until libVLC plays it.
+  std::optional<int> pending_offset_;
 
   std::unique_ptr<api::VmAsyncDataProvider> provider_;
   Player* player_ = nullptr;
