@@ -30,6 +30,7 @@
 #include "devices/tree_settings.h"
 #include "online/web_window_classes.h"
 #include "playback/live_window/live_window_classes.h"
+#include "playback/archive_window/archive_stream_filtered.h"
 #include "shell/configs_toolbar.h"
 #include "shell/help_engine.h"
 #include "shell/help_shortcut.h"
@@ -90,6 +91,7 @@ void App::create_help_engine() {
   shell::register_help_window_class();
   online::register_web_window_classes();
   playback::register_live_window_classes();
+  playback::register_archive_window_class();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);
