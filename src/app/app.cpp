@@ -29,8 +29,9 @@
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
 #include "online/web_window_classes.h"
-#include "playback/live_window/live_window_classes.h"
 #include "playback/archive_window/archive_stream_filtered.h"
+#include "playback/live_window/live_window_classes.h"
+#include "playback/players/rtsp_capability.h"
 #include "shell/configs_toolbar.h"
 #include "shell/help_engine.h"
 #include "shell/help_shortcut.h"
@@ -80,6 +81,9 @@ void App::create_shared_objects() {
   services_.worker_pool = QThreadPool::globalInstance();
   create_discovery_and_latency();
   create_communicators();
+  // Looked up once here so every run's log says which way RTSP reaches the
+  // standard player (libVLC itself, or the libavformat bridge).
+  playback::libvlc_plays_rtsp();
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quit, &QShortcut::activated, this, &App::closeShortcut);
   create_help_engine();

@@ -38,6 +38,7 @@
 #include "showcase_config_window.h"
 #include "support/device_testbed.h"
 #include "support/temp_home.h"
+#include "support/testbed_connections.h"
 #include "unremovable_file.h"
 
 namespace corvexa::config {
@@ -48,13 +49,8 @@ using corvexa::test::read_file;
 using corvexa::test::write_file;
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 24100; first < 24900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
+  auto options = corvexa::test::testbed_connection_options(24100);
   options.timing.maintenance_period = 500ms;
-  options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.api_timeouts = {3000ms, 3000ms};
   return options;
 }
 

@@ -24,6 +24,7 @@
 #include "shell/tree.h"
 #include "support/device_testbed.h"
 #include "support/test_shell_window.h"
+#include "support/testbed_connections.h"
 
 namespace {
 
@@ -31,13 +32,8 @@ using namespace corvexa;
 using namespace std::chrono_literals;
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 23100; first < 23900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
+  auto options = corvexa::test::testbed_connection_options(23100);
   options.timing.maintenance_period = 500ms;
-  options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.api_timeouts = {3000ms, 3000ms};
   return options;
 }
 

@@ -28,6 +28,7 @@
 #include "support/device_testbed.h"
 #include "support/private_keyring.h"
 #include "support/test_shell_window.h"
+#include "support/testbed_connections.h"
 #include "web_test_support.h"
 
 namespace corvexa::online::grafana_testbed_test {
@@ -37,13 +38,7 @@ using namespace std::chrono_literals;
 constexpr const char* DEVICE_GRAFANA_KEY = "glsa_devsim_0123456789abcdef";
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 25100; first < 25900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.api_timeouts = {3000ms, 3000ms};
-  return options;
+  return corvexa::test::testbed_connection_options(25100);
 }
 
 // Catches what the openers hand to the desktop's browser.

@@ -18,6 +18,7 @@
 #include "core/resource_names.h"
 #include "core/settings.h"
 #include "playback/panel/media_info_widget.h"
+#include "playback/panel/panel_timeline_link.h"
 #include "playback/panel/search_right_navigation.h"
 #include "playback/players/player.h"
 #include "playback/timeline/timeline_widget.h"
@@ -98,12 +99,7 @@ QWidget* ArchiveStreamFiltered::get_status_bar() {
   status_text_ = new QLabel(bar);
   status_text_->setObjectName("status_text");
   box->addWidget(status_text_, 1);
-  buffering_bar_ = new QProgressBar(bar);
-  buffering_bar_->setRange(0, 100);
-  buffering_bar_->setValue(0);
-  buffering_bar_->setTextVisible(true);
-  buffering_bar_->setFormat(BUFFERING_PROGRESS_FORMAT);
-  buffering_bar_->setFixedSize(BUFFERING_PROGRESS_WIDTH, BUFFERING_PROGRESS_HEIGTH);
+  buffering_bar_ = make_buffering_bar(bar);
   box->addWidget(buffering_bar_);
   return bar;
 }
@@ -148,14 +144,7 @@ void ArchiveStreamFiltered::build_panel() {
                              }};
   panel_ = new SearchRightNavigation(services_, config(), options, folding);
 
-  connect(panel_, &SearchRightNavigation::filter_changed, timeline_,
-          &TimelineWidget::filter_changed);
-  connect(panel_, &SearchRightNavigation::from_to_changed, timeline_,
-          &TimelineWidget::from_to_changed);
-  connect(timeline_, &TimelineWidget::from_to_be_changed, panel_,
-          &SearchRightNavigation::on_from_to_be_changed);
-  connect(timeline_, &TimelineWidget::zoom_requested, panel_,
-          &SearchRightNavigation::on_zoom_requested);
+  link_panel_and_timeline(panel_, timeline_);
   MediaInfoWidget* info = panel_->media_info();
   connect(player_, &Player::media_info_signal, info,
           [info](const MediaInfo& record) { info->show_media_info_json(record.to_json()); });
@@ -210,7 +199,7 @@ void ArchiveStreamFiltered::request_listing(const QDateTime& around, ListingHand
   // The communicator drops a job for a device without a tunnel without ever
   // answering, which would leave the busy indicator on: say so at once.
   if (!services_.api || !tunnel_connected()) {
-    set_status(NOT_CONNECTED_TEXT);
+    set_status(STATUS_NOT_CONNECTED);
     return;
   }
   const quint64 generation = ++generation_;
@@ -258,7 +247,7 @@ void ArchiveStreamFiltered::play_following(const QList<MediaSegment>& segments) 
 void ArchiveStreamFiltered::start_segment(const MediaSegment& segment) {
   const std::optional<int> port = guest_port();
   if (!port) {
-    set_status(NOT_CONNECTED_TEXT);
+    set_status(STATUS_NOT_CONNECTED);
     return;
   }
   const QString url = QStringLiteral("http://localhost:%1%2").arg(*port).arg(segment.src);
@@ -304,7 +293,7 @@ void ArchiveStreamFiltered::on_connection_status(const QString& id) {
   const bool connected = connection->connection_status == conn::ConnectionStatus::CONNECTED;
   // What the player already holds may play on for a while; the status says
   // at once that nothing more can come.
-  if (!connected && property(CONNECTED_PROPERTY).toBool()) set_status(NOT_CONNECTED_TEXT);
+  if (!connected && property(CONNECTED_PROPERTY).toBool()) set_status(STATUS_NOT_CONNECTED);
   set_connected(connected);
 }
 

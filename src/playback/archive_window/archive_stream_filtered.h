@@ -18,6 +18,7 @@
 
 #include "api/guest_results.h"
 #include "playback/archive_window/segment_lookup.h"
+#include "playback/players/player_status_bar.h"
 #include "shell/app_services.h"
 #include "shell/main_area_window.h"
 
@@ -38,11 +39,7 @@ class TimelineWidget;
 class ArchiveStreamFiltered : public shell::MainAreaWindow {
   Q_OBJECT
 public:
-  static constexpr const char* NOT_CONNECTED_TEXT = "Not connected";
   static constexpr const char* CONNECTED_PROPERTY = "connected";
-  static constexpr int BUFFERING_PROGRESS_WIDTH = 120;
-  static constexpr int BUFFERING_PROGRESS_HEIGTH = 18;
-  static constexpr const char* BUFFERING_PROGRESS_FORMAT = "Buffering %p%";
   static constexpr int ARCH_VIEW_HIST_LENGTH_SEC_DEFAULT = 86400;
   // A position this close to the offset counts as applied.
   static constexpr int OFFSET_TOLERANCE_PER_MILLE = 5;

@@ -17,6 +17,7 @@
 #include "playback/live_window/painted_live_picture.h"
 #include "playback/live_window/vlc_live_picture.h"
 #include "playback/panel/media_info_widget.h"
+#include "playback/panel/panel_timeline_link.h"
 #include "playback/panel/search_right_navigation.h"
 #include "playback/timeline/timeline_widget.h"
 
@@ -106,14 +107,7 @@ QWidget* LiveStreamFiltered::get_main_area_widget() {
   content_splitter_->setCollapsible(1, false);
   content_splitter_->setStretchFactor(0, 255);
 
-  connect(panel_, &SearchRightNavigation::filter_changed, timeline_,
-          &TimelineWidget::filter_changed);
-  connect(panel_, &SearchRightNavigation::from_to_changed, timeline_,
-          &TimelineWidget::from_to_changed);
-  connect(timeline_, &TimelineWidget::from_to_be_changed, panel_,
-          &SearchRightNavigation::on_from_to_be_changed);
-  connect(timeline_, &TimelineWidget::zoom_requested, panel_,
-          &SearchRightNavigation::on_zoom_requested);
+  link_panel_and_timeline(panel_, timeline_);
   connect_picture();
   return content_splitter_;
 }
@@ -124,12 +118,7 @@ QWidget* LiveStreamFiltered::get_status_bar() {
   layout->setContentsMargins(4, 0, 4, 0);
   status_label_ = new QLabel(bar);
   layout->addWidget(status_label_, 1);
-  buffering_bar_ = new QProgressBar(bar);
-  buffering_bar_->setRange(0, 100);
-  buffering_bar_->setValue(0);
-  buffering_bar_->setTextVisible(true);
-  buffering_bar_->setFixedSize(BUFFERING_PROGRESS_WIDTH, BUFFERING_PROGRESS_HEIGTH);
-  buffering_bar_->setFormat(BUFFERING_PROGRESS_FORMAT);
+  buffering_bar_ = make_buffering_bar(bar);
   layout->addWidget(buffering_bar_);
   connect(picture_, &LivePicture::buffering, buffering_bar_, &QProgressBar::setValue);
   return bar;

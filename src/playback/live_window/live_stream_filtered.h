@@ -18,6 +18,7 @@
 #include "api/vm_async_data_provider.h"
 #include "playback/live_window/live_picture.h"
 #include "playback/live_window/live_window_options.h"
+#include "playback/players/player_status_bar.h"
 #include "shell/app_services.h"
 #include "shell/main_area_window.h"
 
@@ -34,11 +35,7 @@ namespace corvexa::playback {
 class SearchRightNavigation;
 class TimelineWidget;
 
-inline constexpr int BUFFERING_PROGRESS_WIDTH = 120;
-inline constexpr int BUFFERING_PROGRESS_HEIGTH = 18;
-inline constexpr const char* BUFFERING_PROGRESS_FORMAT = "Buffering %p%";
 inline constexpr int LIVE_VIEW_HIST_LENGTH_SEC_DEFAULT = 2700;
-inline constexpr const char* STATUS_NOT_CONNECTED = "Not connected";
 // The dynamic property that style sheets read to mark a live picture.
 inline constexpr const char* PLAYING_PROPERTY = "playing";
 

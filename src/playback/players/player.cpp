@@ -25,14 +25,6 @@ namespace {
 
 constexpr ButtonSizes SIZES = PLAYER_BUTTON_SIZES;
 
-QToolBar* plain_toolbar(QWidget* parent) {
-  auto* bar = new QToolBar(parent);
-  bar->setIconSize(QSize(SIZES.small, SIZES.small));
-  bar->setFloatable(false);
-  bar->setMovable(false);
-  return bar;
-}
-
 }  // namespace
 
 Player::Player(const shell::AppServices& services, PlayerConfig config, QWidget* parent)
@@ -51,7 +43,7 @@ QWidget* Player::build_top_row() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  QToolBar* manipulation = plain_toolbar(row);
+  QToolBar* manipulation = make_plain_toolbar(row, SIZES.small);
   manipulation->addWidget(make_fullscreen_button(SIZES.small));
   if (!config_.archive_link_settings.isEmpty()) {
     auto* menu = new QMenu(row);
@@ -73,7 +65,7 @@ QWidget* Player::build_top_row() {
   layout->addWidget(manipulation);
   layout->addStretch(1);
 
-  QToolBar* title = plain_toolbar(row);
+  QToolBar* title = make_plain_toolbar(row, SIZES.small);
   if (!icon_name_.isEmpty()) title->addWidget(create_stylable_icon_widget(icon_name_, 24, 24));
   title->addWidget(new QLabel(window_name_, row));
   layout->addWidget(title);
@@ -84,7 +76,7 @@ QWidget* Player::build_bottom_row() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  QToolBar* information = plain_toolbar(row);
+  QToolBar* information = make_plain_toolbar(row, SIZES.small);
   resolution_label_ = new QLabel(row);
   codec_label_ = new QLabel(row);
   speed_label_ = new QLabel(speed_text(rate_), row);
@@ -119,7 +111,7 @@ QToolButton* Player::add_jump_menu(QToolBar* bar, const char* name, const QStrin
 }
 
 QToolBar* Player::build_playback_toolbar() {
-  playback_toolbar_ = plain_toolbar(this);
+  playback_toolbar_ = make_plain_toolbar(this, SIZES.small);
   QToolBar* bar = playback_toolbar_;
   add_jump_button(bar, "replay30", tr("Replay 30s"), -30);
   add_jump_button(bar, "replay10", tr("Replay 10s"), -10);
@@ -149,14 +141,8 @@ QToolBar* Player::build_playback_toolbar() {
 }
 
 void Player::open_media(const QString& url) {
-  begin_open(url);
-  if (!prepare_instance(url)) return;
-  VlcPlayback::NewMedia media = make_media(url);
+  VlcPlayback::NewMedia media = prepare_open(url);
   if (!media.media) return;
-  if (!prepare_media_player()) {
-    libvlc_media_release(media.media);
-    return;
-  }
   playback_.set_media(std::move(media));
   play_pause();
   schedule_media_info();

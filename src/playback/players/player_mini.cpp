@@ -23,14 +23,6 @@ namespace {
 
 constexpr ButtonSizes SIZES = PLAYER_MINI_BUTTON_SIZES;
 
-QToolBar* plain_toolbar(QWidget* parent) {
-  auto* bar = new QToolBar(parent);
-  bar->setIconSize(QSize(SIZES.small, SIZES.small));
-  bar->setFloatable(false);
-  bar->setMovable(false);
-  return bar;
-}
-
 }  // namespace
 
 PlayerMini::PlayerMini(const shell::AppServices& services, QString device_id, QString stream_name,
@@ -43,7 +35,7 @@ PlayerMini::PlayerMini(const shell::AppServices& services, QString device_id, QS
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  QToolBar* manipulation = plain_toolbar(this);
+  QToolBar* manipulation = make_plain_toolbar(this, SIZES.small);
   manipulation->addWidget(make_fullscreen_button(SIZES.small));
   manipulation->addWidget(make_zoom_button(SIZES.small));
   manipulation->addWidget(make_image_tool_button(SIZES.small));
@@ -57,7 +49,7 @@ QWidget* PlayerMini::build_stream_bottom() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  QToolBar* information = plain_toolbar(row);
+  QToolBar* information = make_plain_toolbar(row, SIZES.small);
   state_label_ = new QLabel(row);
   resolution_label_ = new QLabel(row);
   codec_label_ = new QLabel(row);
@@ -68,7 +60,7 @@ QWidget* PlayerMini::build_stream_bottom() {
   }
   layout->addWidget(information);
   layout->addStretch(1);
-  QToolBar* playback = plain_toolbar(row);
+  QToolBar* playback = make_plain_toolbar(row, SIZES.small);
   play_button_ = create_stylable_button("play", SIZES.play, SIZES.play, [this] { start_stop(); });
   play_button_->setToolTip(tr("Play/Pause"));
   playback->addWidget(play_button_);
@@ -101,14 +93,8 @@ QString PlayerMini::tunnel_url() const {
 
 void PlayerMini::open_media(const QString& url, const QString& device_name) {
   device_name_ = device_name;
-  begin_open(url);
-  if (!prepare_instance(url)) return;
-  VlcPlayback::NewMedia media = make_media(url);
+  VlcPlayback::NewMedia media = prepare_open(url);
   if (!media.media) return;
-  if (!prepare_media_player()) {
-    libvlc_media_release(media.media);
-    return;
-  }
   if (is_rtsp_url(url))
     playback_.set_media(std::move(media));
   else

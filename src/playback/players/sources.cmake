@@ -20,6 +20,7 @@ list(APPEND PLAYBACK_SOURCES
   players/video_window.cpp players/video_window.h
   players/video_surface.cpp players/video_surface.h
   players/vlc_player_widget.cpp players/vlc_player_widget.h
+  players/player_status_bar.cpp players/player_status_bar.h
   players/player.cpp players/player.h
   players/player_mini.cpp players/player_mini.h
   players/full_screen_player.cpp players/full_screen_player.h

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -92,6 +93,18 @@ VlcPlayerWidget::~VlcPlayerWidget() {
   leave_full_screen();
   release_now();
   stop_indicator();
+}
+
+VlcPlayback::NewMedia VlcPlayerWidget::prepare_open(const QString& url) {
+  begin_open(url);
+  if (!prepare_instance(url)) return {};
+  VlcPlayback::NewMedia media = make_media(url);
+  if (!media.media) return {};
+  if (!prepare_media_player()) {
+    libvlc_media_release(media.media);
+    return {};
+  }
+  return media;
 }
 
 bool VlcPlayerWidget::prepare_instance(const QString& url) {
@@ -492,6 +505,14 @@ void VlcPlayerWidget::on_surface_wheel(int angle_delta) {
 }
 
 bool VlcPlayerWidget::has_input_focus() const { return hasFocus() || surface_->has_video_focus(); }
+
+QToolBar* VlcPlayerWidget::make_plain_toolbar(QWidget* parent, int icon_size) {
+  auto* bar = new QToolBar(parent);
+  bar->setIconSize(QSize(icon_size, icon_size));
+  bar->setFloatable(false);
+  bar->setMovable(false);
+  return bar;
+}
 
 QPushButton* VlcPlayerWidget::make_fullscreen_button(int size) {
   QPushButton* button =

@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QToolBar;
 class QToolButton;
 
 namespace corvexa::playback {
@@ -99,13 +100,11 @@ protected:
   VlcPlayerWidget(const shell::AppServices& services, QString window_name, QString icon_name,
                   QWidget* parent);
 
-  // Steps of an open: the instance (once per life between stops), a media
-  // for the address with the media options, the media player (once).
-  // Each logs and answers false / none on failure.
-  bool prepare_instance(const QString& url);
-  VlcPlayback::NewMedia make_media(const QString& url);
-  bool prepare_media_player();
-  void begin_open(const QString& url);
+  // The common start of an open: a pending delayed release done at once,
+  // then the instance (once per life between stops), a media for the
+  // address with the media options and the media player (once). Logs and
+  // answers an empty media when a step failed.
+  VlcPlayback::NewMedia prepare_open(const QString& url);
   void after_open();
   void start_update_timer();
   void schedule_media_info();
@@ -127,6 +126,8 @@ protected:
   void release_now();
 
   // Widgets the subclasses build; any may be none.
+  // A tool bar that stays where the layout put it.
+  static QToolBar* make_plain_toolbar(QWidget* parent, int icon_size);
   QPushButton* make_fullscreen_button(int size);
   QToolButton* make_zoom_button(int size);
   QPushButton* make_image_tool_button(int size);
@@ -159,6 +160,11 @@ protected:
   double rate_ = 1.0;
 
 private:
+  bool prepare_instance(const QString& url);
+  VlcPlayback::NewMedia make_media(const QString& url);
+  bool prepare_media_player();
+  void begin_open(const QString& url);
+
   void handle_vlc_event(const VlcPlayerEvent& event);
   void notify_state(int state_code);
   void refresh();

@@ -23,6 +23,7 @@
 #include "playback/timeline/timeline_widget.h"
 #include "support/burnt_in_clock.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace corvexa::playback {
 namespace {
@@ -32,12 +33,8 @@ using test::spin;
 using test::wait_until;
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 22100; first < 22900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
+  auto options = corvexa::test::testbed_connection_options(22100);
   options.timing.maintenance_period = 1000ms;
-  options.timing.tunnel_open = {1500ms, 500ms};
   return options;
 }
 
@@ -312,7 +309,7 @@ TEST_F(ArchiveTestbedTest, DroppedTunnelWhilePlayingMarksTheWindowAndSaysNotConn
   ASSERT_TRUE(wait_until([&] { return !window->property("connected").toBool(); }, 5000))
       << "marks seen: " << marks.size();
   EXPECT_TRUE(marks.contains(false));
-  EXPECT_EQ(window->status_text()->text(), ArchiveStreamFiltered::NOT_CONNECTED_TEXT);
+  EXPECT_EQ(window->status_text()->text(), STATUS_NOT_CONNECTED);
   spin(2000);
   std::cout << "status 2 s after the drop: " << window->status_text()->text().toStdString()
             << ", player " << (window->player()->has_media_player() ? "holds" : "released")
@@ -321,9 +318,9 @@ TEST_F(ArchiveTestbedTest, DroppedTunnelWhilePlayingMarksTheWindowAndSaysNotConn
   // The next choice cannot play: it says why, and keeps what was playing.
   const QString playing_src = window->current_segment()->src;
   Q_EMIT window->timeline()->dt_selected(chosen + 120);
-  EXPECT_EQ(window->status_text()->text(), ArchiveStreamFiltered::NOT_CONNECTED_TEXT);
+  EXPECT_EQ(window->status_text()->text(), STATUS_NOT_CONNECTED);
   spin(500);
-  EXPECT_EQ(window->status_text()->text(), ArchiveStreamFiltered::NOT_CONNECTED_TEXT);
+  EXPECT_EQ(window->status_text()->text(), STATUS_NOT_CONNECTED);
   EXPECT_EQ(started.size(), 1);
   EXPECT_EQ(window->current_segment()->src, playing_src);
   window->stop();

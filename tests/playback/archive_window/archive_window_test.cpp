@@ -149,7 +149,7 @@ TEST(ArchiveWindowWithoutTunnel, ChoosingATimeSaysNotConnectedAndPlaysNothing) {
   auto window = create(item("stream"));
   ASSERT_TRUE(window);
   Q_EMIT window->timeline()->dt_selected(QDateTime::currentSecsSinceEpoch() - 600.0);
-  EXPECT_EQ(window->status_text()->text(), ArchiveStreamFiltered::NOT_CONNECTED_TEXT);
+  EXPECT_EQ(window->status_text()->text(), STATUS_NOT_CONNECTED);
   EXPECT_FALSE(window->current_segment());
   EXPECT_FALSE(window->player()->has_media_player());
   // Position reports without a segment do not move the cursor.

@@ -23,6 +23,7 @@
 #include "playback/live/player_widget.h"
 #include "support/burnt_in_clock.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,13 +37,7 @@ using namespace std::chrono_literals;
 using corvexa::test::BurntInClock;
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 25100; first < 25900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.api_timeouts = {3000ms, 3000ms};
-  return options;
+  return corvexa::test::testbed_connection_options(25100);
 }
 
 // One decoded picture of a file, in YUV as decoded and in the live path's RGB.

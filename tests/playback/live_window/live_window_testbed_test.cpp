@@ -35,6 +35,7 @@
 #include "playback/timeline/timeline_widget.h"
 #include "support/burnt_in_clock.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace corvexa::playback::test {
 namespace {
@@ -43,13 +44,7 @@ using namespace std::chrono_literals;
 using corvexa::test::BurntInClock;
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 26100; first < 26900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  options.timing.tunnel_open = {1500ms, 500ms};
-  options.timing.api_timeouts = {3000ms, 3000ms};
-  return options;
+  return corvexa::test::testbed_connection_options(26100);
 }
 
 int thread_count() {

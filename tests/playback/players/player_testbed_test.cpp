@@ -21,6 +21,7 @@
 #include "playback/players/player_mini.h"
 #include "players_fixture.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace corvexa::playback {
 namespace {
@@ -33,12 +34,8 @@ qint64 displayed(const QSignalSpy& stats) {
 }
 
 conn::SecuredConnectionOptions testbed_options() {
-  conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 22100; first < 22900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
+  auto options = corvexa::test::testbed_connection_options(22100);
   options.timing.maintenance_period = 1000ms;
-  options.timing.tunnel_open = {1500ms, 500ms};
   return options;
 }
 
