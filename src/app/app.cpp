@@ -29,9 +29,8 @@
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
 #include "online/web_window_classes.h"
-#include "playback/archive_window/archive_stream_filtered.h"
-#include "playback/live_window/live_window_classes.h"
-#include "playback/players/rtsp_capability.h"
+#include "playback/video_windows.h"
+#include "playback/vlc_modules.h"
 #include "shell/configs_toolbar.h"
 #include "shell/help_engine.h"
 #include "shell/help_shortcut.h"
@@ -82,8 +81,10 @@ void App::create_shared_objects() {
   create_discovery_and_latency();
   create_communicators();
   // Looked up once here so every run's log says which way RTSP reaches the
-  // standard player (libVLC itself, or the libavformat bridge).
-  playback::libvlc_plays_rtsp();
+  // standard player (libVLC itself, or the libavformat bridge), from libVLC's
+  // module folders (libVLC itself is loaded with the first video window) on
+  // a pool thread, so the folder walk does not delay the main window.
+  services_.worker_pool->start([] { playback::rtsp_module_present(); });
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quit, &QShortcut::activated, this, &App::closeShortcut);
   create_help_engine();
@@ -94,8 +95,7 @@ void App::create_shared_objects() {
 void App::create_help_engine() {
   shell::register_help_window_class();
   online::register_web_window_classes();
-  playback::register_live_window_classes();
-  playback::register_archive_window_class();
+  playback::register_video_window_classes();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

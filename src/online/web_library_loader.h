@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "online/web_library_api.h"
+#include "shell/window_library.h"
 
 namespace corvexa::online {
 
@@ -21,18 +22,23 @@ public:
   static QString default_file();
 
   // Another file to load (tests); takes effect at the next load.
-  void set_file(const QString& path);
-  QString file() const;
+  void set_file(const QString& path) { library_.set_file(path); }
+  QString file() const { return library_.file(); }
 
   // The library's table, loading it on the first call. None when it cannot
   // be loaded; error() then says why, and the next call tries again.
-  const WebLibraryApi* api();
-  QString error() const { return error_; }
+  const WebLibraryApi* api() { return library_.api(); }
+  QString error() const { return library_.error(); }
+
+  // The registry's factory for a web window class (see WindowLibrary).
+  shell::WindowFactory factory(const QString& window_class) {
+    return library_.factory(window_class);
+  }
 
 private:
-  QString file_;
-  const WebLibraryApi* api_ = nullptr;
-  QString error_;
+  WebLibraryLoader();
+
+  shell::WindowLibrary library_;
 };
 
 }  // namespace corvexa::online

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +16,7 @@
 #include "online/web_window_classes.h"
 #include "shell/main_area.h"
 #include "shell/window_openers.h"
+#include "support/command_output.h"
 #include "support/log_capture.h"
 #include "support/test_shell_window.h"
 #include "web_test_support.h"
@@ -27,20 +27,15 @@ QJsonObject grafana_item() {
   return {{"type", "grafana"}, {"id", "dev-7"}, {"name", "Yard"}, {"ip", "10.0.0.7"}};
 }
 
-// The names a command prints, one a line.
-QStringList output_lines(const QString& command) {
-  QProcess process;
-  process.start("sh", {"-c", command});
-  EXPECT_TRUE(process.waitForFinished(30000)) << command.toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
+using corvexa::test::command_output_lines;
 
 TEST(WebLibraryBuild, ConsoleLinksNoBrowserEngine) {
-  const QStringList linked = output_lines(QStringLiteral("ldd '%1'").arg(CORVEXA_TEST_CONSOLE));
+  const QStringList linked =
+      command_output_lines(QStringLiteral("ldd '%1'").arg(CORVEXA_TEST_CONSOLE));
   ASSERT_FALSE(linked.isEmpty());
   for (const QString& line : linked)
     EXPECT_FALSE(line.contains("WebEngine", Qt::CaseInsensitive)) << line.toStdString();
-  EXPECT_FALSE(output_lines(QStringLiteral("ldd '%1'").arg(CORVEXA_TEST_WEB_LIBRARY))
+  EXPECT_FALSE(command_output_lines(QStringLiteral("ldd '%1'").arg(CORVEXA_TEST_WEB_LIBRARY))
                    .filter("WebEngine", Qt::CaseInsensitive)
                    .isEmpty());
 }
@@ -49,11 +44,11 @@ TEST(WebLibraryBuild, ConsoleLinksNoBrowserEngine) {
 // loaded; a name the executable lost (nothing else in it used it) would
 // make every web window fail to open.
 TEST(WebLibraryBuild, EveryNameTheLibraryTakesFromTheConsoleIsExported) {
-  const QStringList wanted =
-      output_lines(QStringLiteral("nm -D --undefined-only '%1' | awk '{print $2}' | grep 7corvexa")
-                       .arg(CORVEXA_TEST_WEB_LIBRARY));
+  const QStringList wanted = command_output_lines(
+      QStringLiteral("nm -D --undefined-only '%1' | awk '{print $2}' | grep 7corvexa")
+          .arg(CORVEXA_TEST_WEB_LIBRARY));
   ASSERT_FALSE(wanted.isEmpty());
-  const QStringList exported = output_lines(
+  const QStringList exported = command_output_lines(
       QStringLiteral("nm -D --defined-only '%1' | awk '{print $3}'").arg(CORVEXA_TEST_CONSOLE));
   for (const QString& name : wanted) EXPECT_TRUE(exported.contains(name)) << name.toStdString();
 }

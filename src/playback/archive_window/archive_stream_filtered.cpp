@@ -332,17 +332,17 @@ void ArchiveStreamFiltered::stop() {
   disconnect(connection_status_connection_);
 }
 
+shell::MainAreaWindow* make_archive_window(const shell::AppServices& services,
+                                           const QJsonObject& config, const QString& icon) {
+  static const int registered = qRegisterMetaType<MediaSegment>();
+  Q_UNUSED(registered);
+  const bool pipeline = config.value(QLatin1String("type")).toString() == "pipeline";
+  return new ArchiveStreamFiltered(services, config, icon.isEmpty() ? ARCHIVE_ICON : icon,
+                                   ArchiveStreamFiltered::archive_window_name(config), pipeline);
+}
+
 void register_archive_window_class() {
-  qRegisterMetaType<MediaSegment>();
-  shell::register_window_class(shell::ARCHIVE_WINDOW_CLASS,
-                               [](const shell::AppServices& services, const QJsonObject& config,
-                                  const QString& icon) -> shell::MainAreaWindow* {
-                                 const bool pipeline =
-                                     config.value(QLatin1String("type")).toString() == "pipeline";
-                                 return new ArchiveStreamFiltered(
-                                     services, config, icon.isEmpty() ? ARCHIVE_ICON : icon,
-                                     ArchiveStreamFiltered::archive_window_name(config), pipeline);
-                               });
+  shell::register_window_class(shell::ARCHIVE_WINDOW_CLASS, &make_archive_window);
 }
 
 }  // namespace corvexa::playback

@@ -134,7 +134,12 @@ private:
   QMetaObject::Connection connection_status_connection_;
 };
 
-// Makes the window class known to the openers and the layout restore.
+// An archive window for a "stream" or "pipeline" item.
+shell::MainAreaWindow* make_archive_window(const shell::AppServices& services,
+                                           const QJsonObject& config, const QString& icon);
+
+// Registers make_archive_window itself (the console registers the loader of
+// the video library instead; tests that link the library use this).
 void register_archive_window_class();
 
 }  // namespace corvexa::playback

@@ -5,7 +5,7 @@ if(NOT TARGET PkgConfig::CORVEXA_LIBAV)
   pkg_check_modules(CORVEXA_LIBAV REQUIRED IMPORTED_TARGET GLOBAL
     libavformat libavcodec libswscale libavutil)
 endif()
-list(APPEND PLAYBACK_SOURCES
+list(APPEND VIDEO_SOURCES
   live/async_painted_widget.cpp live/async_painted_widget.h
   live/buffered_video_worker.cpp live/buffered_video_worker.h
   live/frame_converter.cpp live/frame_converter.h
@@ -14,4 +14,4 @@ list(APPEND PLAYBACK_SOURCES
   live/live_logging.cpp live/live_logging.h
   live/live_playback.cpp live/live_playback.h
   live/player_widget.cpp live/player_widget.h)
-list(APPEND PLAYBACK_DEPENDS PkgConfig::CORVEXA_LIBAV)
+list(APPEND VIDEO_DEPENDS PkgConfig::CORVEXA_LIBAV)

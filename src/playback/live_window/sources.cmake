@@ -1,6 +1,6 @@
 # The live view window in both variants (the libVLC player, or the painted
 # FFmpeg path), its timeline and side panel, and its window-class entry.
-list(APPEND PLAYBACK_SOURCES
+list(APPEND VIDEO_SOURCES
   live_window/live_picture.h
   live_window/live_stream_filtered.cpp live_window/live_stream_filtered.h
   live_window/live_window_classes.cpp live_window/live_window_classes.h

@@ -2,11 +2,10 @@
 
 #include <vlc/vlc.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include "playback/players/players_logging.h"
+#include "playback/vlc_modules.h"
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -47,21 +46,10 @@ bool libvlc_accepts_rtsp_option() {
 }
 
 bool detect() {
-  const QStringList folders = libvlc_plugin_folders();
-  QString module;
-  const std::optional<bool> present = live555_module_in(folders, &module);
-  if (present) {
-    if (*present)
-      qCInfo(LOG_PLAYERS).noquote()
-          << QStringLiteral("libVLC plays RTSP itself (live555 module %1)").arg(module);
-    else
-      qCInfo(LOG_PLAYERS).noquote()
-          << QStringLiteral(
-                 "libVLC has no RTSP client (no live555 module in %1); RTSP is fed "
-                 "to it through the libavformat bridge")
-                 .arg(folders.join(", "));
+  // The libVLC actually loaded, which is the one the console looked at
+  // start-up unless the library path says otherwise.
+  if (const std::optional<bool> present = rtsp_module_present(loaded_libvlc_folder()))
     return *present;
-  }
   const bool accepted = libvlc_accepts_rtsp_option();
   qCInfo(LOG_PLAYERS) << "libVLC's module folder not found; asked libVLC itself:"
                       << (accepted ? "it plays RTSP itself"
@@ -74,33 +62,6 @@ bool detect() {
 bool libvlc_plays_rtsp() {
   static const bool plays = detect();
   return plays;
-}
-
-QStringList libvlc_plugin_folders() {
-  QStringList folders;
-  const QString from_environment = qEnvironmentVariable("VLC_PLUGIN_PATH");
-  for (const QString& folder : from_environment.split(QDir::listSeparator(), Qt::SkipEmptyParts))
-    folders << folder;
-  const QString library_folder = loaded_libvlc_folder();
-  if (!library_folder.isEmpty())
-    folders << QDir(library_folder).filePath("vlc/plugins")
-            << QDir(library_folder).filePath("plugins");
-  return folders;
-}
-
-std::optional<bool> live555_module_in(const QStringList& folders, QString* found_at) {
-  bool any_folder = false;
-  for (const QString& folder : folders) {
-    if (!QFileInfo(folder).isDir()) continue;
-    any_folder = true;
-    QDirIterator files(folder, {"liblive555_plugin*"}, QDir::Files, QDirIterator::Subdirectories);
-    if (files.hasNext()) {
-      if (found_at) *found_at = files.next();
-      return true;
-    }
-  }
-  if (!any_folder) return std::nullopt;
-  return false;
 }
 
 }  // namespace corvexa::playback

@@ -4,7 +4,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PLAYERS_VLC REQUIRED IMPORTED_TARGET libvlc)
 pkg_check_modules(PLAYERS_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
-list(APPEND PLAYBACK_SOURCES
+list(APPEND VIDEO_SOURCES
   players/players_logging.cpp players/players_logging.h
   players/player_constants.cpp players/player_constants.h
   players/vlc_options.cpp players/vlc_options.h
@@ -25,4 +25,4 @@ list(APPEND PLAYBACK_SOURCES
   players/player_mini.cpp players/player_mini.h
   players/full_screen_player.cpp players/full_screen_player.h
 )
-list(APPEND PLAYBACK_DEPENDS PkgConfig::PLAYERS_VLC PkgConfig::PLAYERS_AV)
+list(APPEND VIDEO_DEPENDS PkgConfig::PLAYERS_VLC PkgConfig::PLAYERS_AV)

@@ -332,9 +332,16 @@ void VlcPlayerWidget::on_slider_value(int value) {
 void VlcPlayerWidget::publish_media_info() {
   libvlc_media_player_t* player = playback_.player();
   libvlc_media_t* media = playback_.media();
-  if (!player || !media || !libvlc_media_player_is_playing(player)) return;
+  if (!player || !media) return;
+  // A media that is slow to start (a loaded machine, a far device) has no
+  // tracks yet: look again later rather than never show them.
+  if (!libvlc_media_player_is_playing(player)) {
+    media_info_timer_.start();
+    return;
+  }
   libvlc_media_track_t** tracks = nullptr;
   const unsigned count = libvlc_media_tracks_get(media, &tracks);
+  bool published = false;
   for (unsigned i = 0; i < count; ++i) {
     const libvlc_media_track_t* track = tracks[i];
     if (track->i_type != libvlc_track_video) continue;
@@ -345,8 +352,10 @@ void VlcPlayerWidget::publish_media_info() {
       resolution_label_->setText(
           small(QStringLiteral("%1x%2").arg(track->video->i_width).arg(track->video->i_height)));
     Q_EMIT media_info_signal(MediaInfo{medianame_, codec});
+    published = true;
   }
   if (tracks) libvlc_media_tracks_release(tracks, count);
+  if (!published) media_info_timer_.start();
 }
 
 void VlcPlayerWidget::zoom_in() {

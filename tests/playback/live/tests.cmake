@@ -3,7 +3,7 @@
 # against stand-in servers and the simulated devices' RTSP server on
 # loopback (integration), and the whole path through the test bed.
 corvexa_add_test_library(NAME playback_live_test_support
-  DEPENDS corvexa_test_support corvexa::playback
+  DEPENDS corvexa_test_support corvexa::video
   SOURCES
     live/local_rtsp_server.cpp live/local_rtsp_server.h
     live/picture_probe.cpp live/picture_probe.h
@@ -13,20 +13,20 @@ corvexa_add_test_library(NAME playback_live_test_support
     live/yuv_picture.cpp live/yuv_picture.h)
 
 corvexa_add_test(NAME playback_live_picture_tests LABELS unit
-  DEPENDS corvexa::playback playback_live_test_support
+  DEPENDS corvexa::video playback_live_test_support
   SOURCES live/burnt_in_clock_test.cpp live/frame_converter_test.cpp)
 
 corvexa_add_test(NAME playback_live_stream_tests LABELS integration USES_DEVSIM
-  DEPENDS corvexa::playback playback_live_test_support
+  DEPENDS corvexa::video playback_live_test_support
   SOURCES live/buffered_video_worker_test.cpp live/live_playback_stream_test.cpp)
 
 corvexa_add_test(NAME playback_live_player_tests LABELS gui
-  DEPENDS corvexa::playback playback_live_test_support
+  DEPENDS corvexa::video playback_live_test_support
   SOURCES live/async_painted_widget_test.cpp live/live_playback_test.cpp
     live/player_widget_test.cpp)
 
 # Through real tunnels to a simulated device.
 corvexa_add_test(NAME playback_live_testbed_tests LABELS integration
   RESOURCE_LOCK device_testbed USES_DEVSIM
-  DEPENDS corvexa::playback corvexa::conn playback_live_test_support
+  DEPENDS corvexa::video corvexa::conn playback_live_test_support
   SOURCES live/live_testbed_test.cpp)

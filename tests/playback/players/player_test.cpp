@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -107,6 +109,42 @@ TEST_F(PlayerTest, AFilePlaysWithStatesTimesStatisticsAndMediaInformation) {
   // The busy indicator showed while opening and is off once playing.
   EXPECT_FALSE(busy_bar_.is_busy());
   EXPECT_EQ(busy_bar_.counter(), 0);
+}
+
+// Serves one file over HTTP on loopback, answering each request only after
+// `delay_ms`: a media that starts later than the media information is
+// first looked for.
+class SlowHttpFile : public QObject {
+public:
+  SlowHttpFile(const QString& path, int delay_ms) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) body_ = file.readAll();
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this, delay_ms] {
+      QTcpSocket* socket = server_.nextPendingConnection();
+      QTimer::singleShot(delay_ms, socket, [this, socket] {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                      QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+        socket->disconnectFromHost();
+      });
+    });
+    server_.listen(QHostAddress::LocalHost);
+  }
+  QString url() const {
+    return QStringLiteral("http://127.0.0.1:%1/slow.mp4").arg(server_.serverPort());
+  }
+
+private:
+  QTcpServer server_;
+  QByteArray body_;
+};
+
+TEST_F(PlayerTest, MediaInformationOfAMediaThatStartsLateStillComes) {
+  SlowHttpFile slow(video_, MEDIA_INFO_DELAY_MSEC + 1000);
+  auto player = make_player();
+  QSignalSpy infos(player.get(), &Player::media_info_signal);
+  player->open_media(slow.url());
+  ASSERT_TRUE(wait_until([&] { return !infos.isEmpty(); }, 10000));
+  EXPECT_TRUE(infos.first().at(0).value<MediaInfo>().codec.contains("H264"));
 }
 
 TEST_F(PlayerTest, TheFirstPositiveTimeFixesThePlaybackStartOncePerOpen) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "playback/players/rtsp_capability.h"
+#include "playback/vlc_modules.h"
 
 namespace corvexa::playback {
 namespace {
@@ -43,7 +44,9 @@ TEST(RtspCapabilityTest, TheAnswerMatchesWhatThisLibvlcAccepts) {
   const bool accepted = instance != nullptr;
   if (instance) libvlc_release(instance);
   EXPECT_EQ(libvlc_plays_rtsp(), accepted);
-  EXPECT_FALSE(libvlc_plugin_folders().isEmpty());
+  // What the console logs at start-up, without loading libVLC, agrees.
+  EXPECT_EQ(rtsp_module_present(), accepted);
+  EXPECT_FALSE(libvlc_plugin_folders(built_libvlc_folder()).isEmpty());
 }
 
 }  // namespace
