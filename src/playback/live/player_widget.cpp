@@ -4,6 +4,7 @@
 
 #include "playback/live/async_painted_widget.h"
 #include "playback/live/full_screen_player_window.h"
+#include "playback/players/full_screen_player.h"
 
 namespace corvexa::playback {
 
@@ -33,7 +34,7 @@ void PlayerWidget::show_full_screen() {
   full_screen_ = new FullScreenPlayerWindow(painted_, this);
   connect(full_screen_, &FullScreenPlayerWindow::leave_requested, this,
           &PlayerWidget::leave_full_screen, Qt::QueuedConnection);
-  full_screen_->showFullScreen();
+  show_full_screen_over(full_screen_, QRect(mapToGlobal(QPoint(0, 0)), size()));
   full_screen_->activateWindow();
   full_screen_->setFocus();
   Q_EMIT full_screen_changed(true);

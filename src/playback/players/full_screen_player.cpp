@@ -1,8 +1,10 @@
 #include "playback/players/full_screen_player.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include "playback/players/player_constants.h"
@@ -118,6 +120,13 @@ void FullScreenPlayer::changeEvent(QEvent* event) {
 
 void FullScreenPlayer::reload_icon() {
   if (!icon_name_.isEmpty()) setWindowIcon(get_stylable_icon(icon_name_));
+}
+
+void show_full_screen_over(QWidget* window, const QRect& from) {
+  // Set before showing: a geometry set afterwards ends the full-screen state.
+  const QScreen* screen = QGuiApplication::screenAt(from.center());
+  window->setGeometry(screen ? screen->geometry() : from);
+  window->showFullScreen();
 }
 
 }  // namespace corvexa::playback

@@ -53,4 +53,10 @@ private:
   bool dismissed_ = false;
 };
 
+// Shows `window` full screen on the screen that holds `from` (the player it
+// leaves). The window also takes that screen's whole geometry itself: without
+// a window manager that honours the full-screen state (a kiosk session, a
+// virtual display) it would otherwise stay where and as large as the player.
+void show_full_screen_over(QWidget* window, const QRect& from);
+
 }  // namespace corvexa::playback

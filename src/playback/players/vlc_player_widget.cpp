@@ -446,10 +446,9 @@ void VlcPlayerWidget::enter_full_screen() {
   filler_->show();
   auto* window = new FullScreenPlayer(window_name_, full_screen_icon(), surface_, this);
   window->setObjectName(window_name_);
-  window->setGeometry(geometry);
   connect(window, &FullScreenPlayer::onCloseSignal, this, &VlcPlayerWidget::leave_full_screen);
   full_screen_ = window;
-  window->showFullScreen();
+  show_full_screen_over(window, geometry);
 }
 
 void VlcPlayerWidget::leave_full_screen() {

@@ -77,6 +77,8 @@ TEST_F(PlayerWindowTest, ThePictureIsOnTheScreenInTheWindowAndFullScreen) {
   FullScreenPlayer* window = player_->full_screen_window();
   ASSERT_TRUE(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  // The whole screen, with no window manager to make it so.
+  EXPECT_EQ(window->geometry(), window->screen()->geometry());
   const qint64 before = displayed(stats);
   ASSERT_TRUE(wait_until([&] { return displayed(stats) >= before + 25; }, 10000));
   EXPECT_GT(lit_share(window), 0.3);  // the picture keeps its aspect: bars above and below
