@@ -297,8 +297,14 @@ void BufferedVideoWorker::finish_worker() {
 }
 
 bool BufferedVideoWorker::wait_finished(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return wake_.wait_for(lock, timeout, [this] { return thread_ended_; });
+  {
+    std::unique_lock lock(mutex_);
+    if (!wake_.wait_for(lock, timeout, [this] { return thread_ended_; })) return false;
+  }
+  // Past its last step the thread only returns; joined here, it is gone
+  // when this answers (not merely about to be).
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  return true;
 }
 
 bool BufferedVideoWorker::superseded(unsigned generation) const {

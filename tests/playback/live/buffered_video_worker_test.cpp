@@ -252,7 +252,10 @@ TEST_P(WorkerStopTest, EndsPromptlyLeavingNoThreadAndNoConnection) {
     EXPECT_EQ(finished.count(), 1);
   }
   EXPECT_LT(ending.elapsed(), 500) << "the thread took long to notice";
-  EXPECT_EQ(threads_named(DECODING_THREAD), 0);
+  // A joined thread (ours, or a decoder thread it started and that took its
+  // name) leaves /proc/self/task a moment after the join returns.
+  EXPECT_TRUE(seen.wait_until([] { return threads_named(DECODING_THREAD) == 0; }, 500))
+      << threads_named(DECODING_THREAD) << " decoding threads left";
   EXPECT_TRUE(seen.wait_until(
       [&] { return silent.open_connections() == 0 && relay_->open_connections() == 0; }, 1000));
   EXPECT_EQ(open_sockets(), sockets_before);

@@ -256,7 +256,9 @@ TEST_P(LiveWindowTestbedTest, AWindowClosedWhileOpeningLeavesNoThreadOrSocketBeh
   const int sockets = open_sockets();
 
   open_and_close(false);
-  EXPECT_EQ(threads_named(DECODING_THREAD), 0) << "the decoding thread is still there";
+  // A joined thread leaves /proc/self/task a moment after the join returns.
+  EXPECT_TRUE(wait_until([] { return threads_named(DECODING_THREAD) == 0; }, 500))
+      << "the decoding thread is still there";
   EXPECT_TRUE(wait_until(
       [&] {
         QThreadPool::globalInstance()->waitForDone();
