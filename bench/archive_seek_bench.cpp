@@ -40,6 +40,7 @@
 #include "playback/timeline/timeline_widget.h"
 #include "support/burnt_in_clock.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ void print_row(const char* name, const std::vector<double>& values) {
   std::printf("  %-34s median %7.1f ms   p10 %7.1f   p90 %7.1f   max %7.1f   (n = %zu)\n", name,
               percentile(values, 0.5), percentile(values, 0.1), percentile(values, 0.9),
               percentile(values, 1.0), values.size());
-}
-
-corvexa::conn::SecuredConnectionOptions tunnel_options() {
-  corvexa::conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 25100; first < 25900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  return options;
 }
 
 // The simulator renders a recent segment when it is first downloaded; a
@@ -121,7 +114,7 @@ int main(int argc, char** argv) {
   QJsonObject record;
   for (const QJsonValue& value : corvexa::get_database())
     if (value.toObject().value("type") == "device") record = value.toObject();
-  corvexa::conn::SecuredConnectionManager manager(tunnel_options());
+  corvexa::conn::SecuredConnectionManager manager(corvexa::test::testbed_connection_options(25100));
   if (manager._connect(record) != corvexa::conn::AttemptResult::CONNECTED) {
     std::fprintf(stderr, "no tunnel to the simulated device\n");
     return 1;

@@ -36,6 +36,7 @@
 #include "support/burnt_in_clock.h"
 #include "support/cpu_usage.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace {
 
@@ -98,14 +99,6 @@ Arguments parse(const QStringList& arguments) {
   return parsed;
 }
 
-corvexa::conn::SecuredConnectionOptions tunnel_options() {
-  corvexa::conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 25100; first < 25900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +117,7 @@ int main(int argc, char** argv) {
   QJsonObject record;
   for (const QJsonValue& value : corvexa::get_database())
     if (value.toObject().value("type") == "device") record = value.toObject();
-  corvexa::conn::SecuredConnectionManager manager(tunnel_options());
+  corvexa::conn::SecuredConnectionManager manager(corvexa::test::testbed_connection_options(25100));
   if (manager._connect(record) != corvexa::conn::AttemptResult::CONNECTED) {
     std::fprintf(stderr, "no tunnel to the simulated device\n");
     return 1;

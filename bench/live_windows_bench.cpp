@@ -33,6 +33,7 @@
 #include "playback/live_window/painted_live_picture.h"
 #include "support/cpu_usage.h"
 #include "support/device_testbed.h"
+#include "support/testbed_connections.h"
 
 namespace {
 
@@ -71,14 +72,6 @@ void run_event_loop(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-corvexa::conn::SecuredConnectionOptions tunnel_options() {
-  corvexa::conn::SecuredConnectionOptions options;
-  options.port_blocks.clear();
-  for (int first = 27100; first < 27900; first += 40)
-    options.port_blocks.push_back({first, first + 39});
-  return options;
 }
 
 // What one window showed while measuring.
@@ -130,7 +123,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qputenv("HOME", QFileInfo(testbed.settings_dir()).path().toLocal8Bit());
-  corvexa::conn::SecuredConnectionManager manager(tunnel_options());
+  corvexa::conn::SecuredConnectionManager manager(corvexa::test::testbed_connection_options(27100));
   corvexa::shell::AppServices services;
   services.cman = &manager;
 

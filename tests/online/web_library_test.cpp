@@ -44,13 +44,9 @@ TEST(WebLibraryBuild, ConsoleLinksNoBrowserEngine) {
 // loaded; a name the executable lost (nothing else in it used it) would
 // make every web window fail to open.
 TEST(WebLibraryBuild, EveryNameTheLibraryTakesFromTheConsoleIsExported) {
-  const QStringList wanted = command_output_lines(
-      QStringLiteral("nm -D --undefined-only '%1' | awk '{print $2}' | grep 7corvexa")
-          .arg(CORVEXA_TEST_WEB_LIBRARY));
-  ASSERT_FALSE(wanted.isEmpty());
-  const QStringList exported = command_output_lines(
-      QStringLiteral("nm -D --defined-only '%1' | awk '{print $3}'").arg(CORVEXA_TEST_CONSOLE));
-  for (const QString& name : wanted) EXPECT_TRUE(exported.contains(name)) << name.toStdString();
+  const QStringList missing =
+      corvexa::test::names_the_executable_lacks(CORVEXA_TEST_WEB_LIBRARY, CORVEXA_TEST_CONSOLE);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
 }
 
 class WebLibraryTest : public ::testing::Test {
