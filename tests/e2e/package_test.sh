@@ -56,6 +56,8 @@ listing="$(dpkg-deb -c "$deb")"
 expected=(
   "x|./usr/bin/corvexa-gui"
   "x|./usr/lib/corvexa-gui/corvexa-gui"
+  "f|./usr/lib/corvexa-gui/libcorvexa-web.so"
+  "f|./usr/lib/corvexa-gui/libcorvexa-video.so"
   "f|./usr/lib/corvexa-gui/version"
   "f|./usr/lib/corvexa-gui/help/corvexa.qch"
   "d|./usr/lib/corvexa-gui/app/"
@@ -94,18 +96,21 @@ check "the desktop entry starts the launcher" \
 check "the desktop entry's icon is installed" \
   test -f "$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$desktop").svg"
 
-# Every library the console links resolves, and dpkg-shlibdeps named the
+# Every library the console and its window libraries (loaded when the first
+# web or video window opens) link resolves, and dpkg-shlibdeps named the
 # package it comes from.
-ldd_output="$(cd "$folder" && ldd ./corvexa-gui 2>&1)"
-check "ldd resolves every library" lacks "$ldd_output" "not found"
-while read -r soname; do
-  library="$(awk -v s="$soname" '$1 == s { print $3 }' <<<"$ldd_output")"
-  [ -n "$library" ] || continue
-  owner="$(dpkg -S "$library" 2>/dev/null || dpkg -S "/usr$library" 2>/dev/null || true)"
-  owner="${owner%%:*}"
-  [ -n "$owner" ] || continue  # not from a package: nothing to depend on
-  check "Depends names $owner (for $soname)" grep -qxF "$owner" <<<"$depends"
-done < <(readelf -d "$folder/corvexa-gui" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for binary in corvexa-gui libcorvexa-web.so libcorvexa-video.so; do
+  ldd_output="$(cd "$folder" && ldd "./$binary" 2>&1)"
+  check "ldd resolves every library of $binary" lacks "$ldd_output" "not found"
+  while read -r soname; do
+    library="$(awk -v s="$soname" '$1 == s { print $3 }' <<<"$ldd_output")"
+    [ -n "$library" ] || continue
+    owner="$(dpkg -S "$library" 2>/dev/null || dpkg -S "/usr$library" 2>/dev/null || true)"
+    owner="${owner%%:*}"
+    [ -n "$owner" ] || continue  # not from a package: nothing to depend on
+    check "Depends names $owner (for $soname of $binary)" grep -qxF "$owner" <<<"$depends"
+  done < <(readelf -d "$folder/$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done
 
 # -- the unpacked console, started from elsewhere through its launcher
 home="$scratch/home"
