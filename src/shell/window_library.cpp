@@ -13,10 +13,10 @@
 
 namespace corvexa::shell {
 
-WindowLibrary::WindowLibrary(WindowLibrarySpec spec) : spec_(std::move(spec)) {}
+WindowLibrary::WindowLibrary(WindowLibraryInfo info) : info_(std::move(info)) {}
 
 QString WindowLibrary::default_file() const {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(spec_.file_name);
+  return QDir(QCoreApplication::applicationDirPath()).filePath(info_.file_name);
 }
 
 void WindowLibrary::set_file(const QString& path) {
@@ -31,19 +31,19 @@ const WindowLibraryApi* WindowLibrary::api() {
   const QString path = file();
   QElapsedTimer timer;
   timer.start();
-  if (spec_.before_load) spec_.before_load();
+  if (info_.before_load) info_.before_load();
   const WindowLibraryApi* table = nullptr;
   error_ = load_error(path, &table);
   if (error_.isEmpty()) {
     api_ = table;
-    qCInfo(spec_.category()).noquote() << QStringLiteral("Loaded the %1 library %2 in %3 ms")
-                                              .arg(spec_.kind, path)
+    qCInfo(info_.category()).noquote() << QStringLiteral("Loaded the %1 library %2 in %3 ms")
+                                              .arg(info_.kind, path)
                                               .arg(timer.elapsed());
     return api_;
   }
-  QString windows = spec_.kind + QStringLiteral(" windows");
+  QString windows = info_.kind + QStringLiteral(" windows");
   windows[0] = windows[0].toUpper();
-  qCWarning(spec_.category()).noquote() << windows << "unavailable:" << error_;
+  qCWarning(info_.category()).noquote() << windows << "unavailable:" << error_;
   return nullptr;
 }
 
@@ -57,14 +57,14 @@ QString WindowLibrary::load_error(const QString& path, const WindowLibraryApi** 
   library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
   if (!library.load())
     return QStringLiteral("its library %1 cannot be loaded: %2").arg(path, library.errorString());
-  auto entry = reinterpret_cast<WindowLibraryEntry>(library.resolve(spec_.entry));
-  if (!entry) return QStringLiteral("its library %1 has no entry point %2").arg(path, spec_.entry);
+  auto entry = reinterpret_cast<WindowLibraryEntry>(library.resolve(info_.entry));
+  if (!entry) return QStringLiteral("its library %1 has no entry point %2").arg(path, info_.entry);
   const WindowLibraryApi* found = entry();
-  if (!found || found->version != spec_.version || !found->create_window)
+  if (!found || found->version != info_.version || !found->create_window)
     return QStringLiteral("its library %1 is of interface version %2, this program needs %3")
         .arg(path)
         .arg(found ? found->version : 0)
-        .arg(spec_.version);
+        .arg(info_.version);
   *table = found;
   return {};
 }
@@ -80,18 +80,18 @@ WindowFactory WindowLibrary::factory(const QString& window_class) {
     MainAreaWindow* window = table->create_window(window_class, services, config, icon);
     if (!window)
       throw std::runtime_error(
-          QStringLiteral("the %1 library makes no %2").arg(spec_.kind, window_class).toStdString());
+          QStringLiteral("the %1 library makes no %2").arg(info_.kind, window_class).toStdString());
     return window;
   };
 }
 
 void WindowLibrary::tell_user(const QString& reason) const {
-  QString title = spec_.kind + QStringLiteral(" window");
+  QString title = info_.kind + QStringLiteral(" window");
   title[0] = title[0].toUpper();
   // Not modal: whatever else is open goes on meanwhile.
   auto* box =
       new QMessageBox(QMessageBox::Warning, title,
-                      QStringLiteral("The %1 window cannot be opened: %2").arg(spec_.kind, reason),
+                      QStringLiteral("The %1 window cannot be opened: %2").arg(info_.kind, reason),
                       QMessageBox::Ok, find_shell_window());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

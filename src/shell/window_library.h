@@ -29,7 +29,7 @@ struct WindowLibraryApi {
 
 using WindowLibraryEntry = const WindowLibraryApi* (*)();
 
-struct WindowLibrarySpec {
+struct WindowLibraryInfo {
   QString file_name;  // looked for beside the running executable
   const char* entry;  // the C entry point's name
   int version;        // the table version this program was built with
@@ -41,7 +41,7 @@ struct WindowLibrarySpec {
 
 class WindowLibrary {
 public:
-  explicit WindowLibrary(WindowLibrarySpec spec);
+  explicit WindowLibrary(WindowLibraryInfo info);
 
   // The library's file beside the running executable.
   QString default_file() const;
@@ -67,7 +67,7 @@ private:
 
   QString load_error(const QString& path, const WindowLibraryApi** table) const;
 
-  WindowLibrarySpec spec_;
+  WindowLibraryInfo info_;
   QString file_;
   const WindowLibraryApi* api_ = nullptr;
   QString error_;
