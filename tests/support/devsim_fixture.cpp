@@ -98,10 +98,14 @@ QList<QJsonObject> Device::requests(const QString& prefix, int at_least) const {
 
 StandIn::StandIn(int device_port) : device_port_(device_port) {
   server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    Request seen{QString::fromStdString(request.path), {}};
+    for (const auto& [key, value] : request.params)
+      seen.params.append({QString::fromStdString(key), QString::fromStdString(value)});
     std::optional<Answer> canned;
     {
       std::lock_guard lock(mutex_);
-      const auto it = canned_.constFind(QString::fromStdString(request.path));
+      requests_.append(seen);
+      const auto it = canned_.constFind(seen.path);
       if (it != canned_.constEnd()) canned = *it;
     }
     if (canned) {
@@ -110,6 +114,8 @@ StandIn::StandIn(int device_port) : device_port_(device_port) {
       return;
     }
     httplib::Client device("127.0.0.1", device_port_);
+    // Long listings and exports of a loaded machine.
+    device.set_read_timeout(30, 0);
     httplib::Params params(request.params.begin(), request.params.end());
     const auto answer = device.Get(request.path, params, httplib::Headers{});
     if (!answer) {
@@ -134,6 +140,25 @@ StandIn::~StandIn() {
 void StandIn::answer(const QString& path, const Answer& answer) {
   std::lock_guard lock(mutex_);
   canned_.insert(path, answer);
+}
+
+void StandIn::answer_json(const QString& path, const QByteArray& body) {
+  answer(path, {200, "application/json", body});
+}
+
+QStringList StandIn::Request::values(const QString& name) const {
+  QStringList found;
+  for (const auto& [key, value] : params)
+    if (key == name) found << value;
+  return found;
+}
+
+QList<StandIn::Request> StandIn::requests(const QString& prefix) const {
+  std::lock_guard lock(mutex_);
+  QList<Request> found;
+  for (const Request& request : requests_)
+    if (request.path.startsWith(prefix)) found << request;
+  return found;
 }
 
 QJsonObject StandIn::record() const {

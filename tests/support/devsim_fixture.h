@@ -75,7 +75,9 @@ private:
 };
 
 // Forwards GET requests to one of the device's APIs, except the paths given a
-// canned answer.
+// canned answer, and records every request with all its parameters (repeated
+// ones such as match[] included, which the device's own request log folds
+// into one).
 class StandIn {
 public:
   struct Answer {
@@ -83,18 +85,30 @@ public:
     QByteArray content_type;
     QByteArray body;
   };
+  struct Request {
+    QString path;
+    QList<std::pair<QString, QString>> params;  // in the order sent
+    QStringList values(const QString& name) const;
+  };
   explicit StandIn(int device_port);
   ~StandIn();
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
 
   void answer(const QString& path, const Answer& answer);
+  // Answers GET `path` with 200 and this JSON body instead of the device.
+  void answer_json(const QString& path, const QByteArray& body);
+  // The requests so far whose path starts with `prefix`.
+  QList<Request> requests(const QString& prefix = {}) const;
   int port() const { return port_; }
   // A record that sends every API of the console to this stand-in.
   QJsonObject record() const;
 
 private:
   httplib::Server server_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   QHash<QString, Answer> canned_;  // guarded by mutex_
+  QList<Request> requests_;        // guarded by mutex_
   int device_port_;
   int port_ = 0;
   std::thread thread_;

@@ -16,7 +16,6 @@
 #include "api/export_line_reader.h"
 #include "playback/panel/filter_item.h"
 #include "playback/panel/filters_widget.h"
-#include "recording_proxy.h"
 #include "shell/app_services.h"
 #include "support/devsim_fixture.h"
 #include "support/log_capture.h"
@@ -25,7 +24,7 @@ namespace corvexa::playback {
 namespace {
 
 using api::QueryFilter;
-using test::RecordingProxy;
+using api::test::StandIn;
 
 constexpr int WAIT_MS = 30000;
 const QString SERIES_PATH = "/events/api/v1/series";
@@ -119,7 +118,7 @@ protected:
 
   api::test::VictoriaMetrics store_;
   api::test::Device device_{{.vm_url = store_.url(), .fill_metrics_days = 1}};
-  RecordingProxy proxy_{device_.ports().guest};
+  StandIn proxy_{device_.ports().guest};
   api::test::Seen seen_;
   api::ApiAsyncComunicator api_{api::test::hooks_for(device_.ports(), seen_)};
   shell::AppServices services_;
@@ -157,7 +156,7 @@ TEST_F(FiltersOnDeviceTest, PipelineFiltersFollowTheDevicesSeriesAndDriveTheExpo
 
   // The series were asked for exactly those metrics, in tile order, under
   // the window's pipeline.
-  const QList<RecordingProxy::Request> listings = proxy_.requests(SERIES_PATH);
+  const QList<StandIn::Request> listings = proxy_.requests(SERIES_PATH);
   ASSERT_EQ(listings.size(), 1);
   QStringList asked;
   for (const QString& name : names) asked << name + "{pipeline=\"entrance\"}";
@@ -216,7 +215,7 @@ TEST_F(FiltersOnDeviceTest, PipelineFiltersFollowTheDevicesSeriesAndDriveTheExpo
 
   // What the timeline's export asks the store, and what it brings.
   const api::MetricsResult exported = export_with(chosen, from, to);
-  const QList<RecordingProxy::Request> exports = proxy_.requests(EXPORT_PATH);
+  const QList<StandIn::Request> exports = proxy_.requests(EXPORT_PATH);
   ASSERT_EQ(exports.size(), 2);
   EXPECT_EQ(exports.last().values("match[]"), expected_selectors);
   const api::ApiResponse direct =
@@ -273,7 +272,7 @@ TEST_F(FiltersOnDeviceTest, StreamWindowsListUnderTheirStreamWithoutAStreamGroup
   QSignalSpy changed(&filters, &FiltersWidget::filter_changed);
   wait_for_signals(changed, 1);
   EXPECT_FALSE(filters.pipeline_mode());
-  const QList<RecordingProxy::Request> listings = proxy_.requests(SERIES_PATH);
+  const QList<StandIn::Request> listings = proxy_.requests(SERIES_PATH);
   ASSERT_EQ(listings.size(), 1);
   for (const QString& selector : listings[0].values("match[]"))
     EXPECT_TRUE(selector.endsWith("{source=\"stream1\"}")) << selector.toStdString();
@@ -286,16 +285,17 @@ TEST_F(FiltersOnDeviceTest, StreamWindowsListUnderTheirStreamWithoutAStreamGroup
 }
 
 TEST_F(FiltersOnDeviceTest, JunkInTheMetricListingIsNeitherShownNorAskedFor) {
-  proxy_.answer("/events/api/v1/label/__name__/values",
-                R"({"status":"success","data":["alert_val","",null,42,"alert_val",)"
-                R"("rate{x=\"1\"}","two words","detection.objects_on_scene.max5s_val","9lives"]})");
+  proxy_.answer_json(
+      "/events/api/v1/label/__name__/values",
+      R"({"status":"success","data":["alert_val","",null,42,"alert_val",)"
+      R"("rate{x=\"1\"}","two words","detection.objects_on_scene.max5s_val","9lives"]})");
   corvexa::test::LogCapture log;
   FiltersWidget filters(services_, record("pipeline", "entrance"), {"pipeline", "entrance"});
   QSignalSpy changed(&filters, &FiltersWidget::filter_changed);
   wait_for_signals(changed, 1);
   EXPECT_EQ(datas(filters.metric_items()),
             (QStringList{"alert_val", "detection.objects_on_scene.max5s_val"}));
-  const QList<RecordingProxy::Request> listings = proxy_.requests(SERIES_PATH);
+  const QList<StandIn::Request> listings = proxy_.requests(SERIES_PATH);
   ASSERT_EQ(listings.size(), 1);
   EXPECT_EQ(listings[0].values("match[]"),
             (QStringList{R"(alert_val{pipeline="entrance"})",
@@ -308,7 +308,7 @@ TEST_F(FiltersOnDeviceTest, JunkInTheMetricListingIsNeitherShownNorAskedFor) {
 }
 
 TEST_F(FiltersOnDeviceTest, JunkInTheSeriesListingLeavesOnlyWhatCanBeChosen) {
-  proxy_.answer(SERIES_PATH, R"({"status":"success","data":[
+  proxy_.answer_json(SERIES_PATH, R"({"status":"success","data":[
       {"__name__":"alert_val","pipeline":"entrance","source":"stream1","_type_spec":"zone_person"},
       7, "text", null,
       {"pipeline":"entrance","class_name":"ghost"},

@@ -13,7 +13,7 @@ corvexa_add_test(NAME playback_panel_gui_tests LABELS gui
 
 corvexa_add_test(NAME playback_panel_devsim_tests LABELS integration USES_DEVSIM
   DEPENDS corvexa::playback corvexa_test_devsim
-  SOURCES panel/filters_devsim_test.cpp panel/recording_proxy.cpp panel/recording_proxy.h)
+  SOURCES panel/filters_devsim_test.cpp)
 
 corvexa_add_test(NAME playback_panel_broker_tests LABELS integration
   DEPENDS corvexa::playback
