@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
   }
   qputenv("HOME", QFileInfo(testbed.settings_dir()).path().toLocal8Bit());
   QJsonObject record;
-  for (const QJsonValue& value : corvexa::get_database())
-    if (value.toObject().value("type") == "device") record = value.toObject();
+  record = testbed.registered_devices().value(0);
   corvexa::conn::SecuredConnectionManager manager(corvexa::test::testbed_connection_options(25100));
   if (manager._connect(record) != corvexa::conn::AttemptResult::CONNECTED) {
     std::fprintf(stderr, "no tunnel to the simulated device\n");

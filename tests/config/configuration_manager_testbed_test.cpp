@@ -59,8 +59,7 @@ protected:
   void SetUp() override {
     bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1, get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : get_database())
-      if (value.toObject().value("type").toString() == "device") record_ = value.toObject();
+    record_ = bed_->registered_devices().value(0);
     ASSERT_FALSE(record_.value("id").toString().isEmpty());
     // The simulator keeps the device's files beside its logs.
     root_ = QDir(bed_->device(1).logs_dir + "/../root").absolutePath();

@@ -85,8 +85,7 @@ protected:
   void bring_up(int count) {
     bed_ = std::make_unique<DeviceTestbed>(count, corvexa::get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : corvexa::get_database())
-      if (value.toObject().value("type").toString() == "device") records_ << value.toObject();
+    records_ = bed_->registered_devices();
     ASSERT_EQ(records_.size(), count);
     manager_ = std::make_unique<SecuredConnectionManager>(testbed_options());
   }

@@ -57,8 +57,7 @@ protected:
     if (HasFatalFailure()) return;
     bed_ = std::make_unique<corvexa::test::DeviceTestbed>(2, get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : get_database())
-      if (value.toObject().value("type") == "device") devices_ << value.toObject();
+    devices_ = bed_->registered_devices();
     ASSERT_EQ(devices_.size(), 2);
     cman_ = std::make_unique<conn::SecuredConnectionManager>(testbed_options());
     for (const QJsonObject& device : devices_)

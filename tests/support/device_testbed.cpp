@@ -24,6 +24,15 @@ bool has_devices_script(const QString& folder) {
 
 }  // namespace
 
+QList<QJsonObject> DeviceTestbed::registered_devices() const {
+  QFile file(settings_dir_ + "/database.json");
+  QList<QJsonObject> devices;
+  if (!file.open(QIODevice::ReadOnly)) return devices;
+  for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array())
+    if (value.toObject().value("type").toString() == "device") devices << value.toObject();
+  return devices;
+}
+
 QString DeviceTestbed::source_dir() {
   const QString configured = qEnvironmentVariable("CORVEXA_SOURCE_DIR");
   if (!configured.isEmpty()) return configured;

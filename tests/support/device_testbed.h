@@ -7,6 +7,7 @@
 // the devices' addresses (10.213.1.i) are the same for every run, so two test
 // beds may not share the console-side namespace at the same time.
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ public:
   const SimulatedDevice& device(int index) const { return devices_.at(index - 1); }
 
   QString settings_dir() const { return settings_dir_; }
+  // The device records scripts/devices wrote into the settings folder's
+  // registry, in its order.
+  QList<QJsonObject> registered_devices() const;
   QString known_hosts() const { return settings_dir_ + "/known_hosts"; }
   // Private key of a role ("viewer", "operator", "admin"); `.pub` beside it.
   QString key(const QString& role) const { return settings_dir_ + "/keys/" + role + ".id"; }

@@ -95,8 +95,7 @@ protected:
   void SetUp() override {
     bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1, corvexa::get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : corvexa::get_database())
-      if (value.toObject().value("type") == "device") record_ = value.toObject();
+    record_ = bed_->registered_devices().value(0);
     ASSERT_FALSE(record_.isEmpty());
     cman_ = std::make_unique<conn::SecuredConnectionManager>(testbed_options());
     ASSERT_EQ(cman_->_connect(record_), conn::AttemptResult::CONNECTED);
@@ -111,16 +110,7 @@ protected:
   }
 
   QJsonObject guest_get(const QString& path, const QUrlQuery& query) {
-    QUrl url(QString("http://localhost:%1%2").arg(guest_port_).arg(path));
-    url.setQuery(query);
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(url));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    return QJsonDocument::fromJson(reply->readAll()).object();
+    return QJsonDocument::fromJson(guest_get_raw(path, query)).object();
   }
   QByteArray guest_get_raw(const QString& path, const QUrlQuery& query) {
     QUrl url(QString("http://localhost:%1%2").arg(guest_port_).arg(path));

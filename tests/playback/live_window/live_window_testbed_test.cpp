@@ -135,8 +135,7 @@ protected:
     reset_settings_caches();
     bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1, get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : get_database())
-      if (value.toObject().value("type") == "device") device_ = value.toObject();
+    device_ = bed_->registered_devices().value(0);
     ASSERT_FALSE(device_.isEmpty());
     cman_ = std::make_unique<conn::SecuredConnectionManager>(testbed_options());
     services_.cman = cman_.get();

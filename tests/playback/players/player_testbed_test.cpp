@@ -56,8 +56,7 @@ protected:
   void SetUp() override {
     bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1, get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
-    for (const QJsonValue& value : get_database())
-      if (value.toObject().value("type").toString() == "device") device_ = value.toObject();
+    device_ = bed_->registered_devices().value(0);
     ASSERT_FALSE(device_.isEmpty());
     manager_ = std::make_unique<conn::SecuredConnectionManager>(testbed_options());
     ASSERT_EQ(manager_->_connect(device_), conn::AttemptResult::CONNECTED)
