@@ -8,7 +8,7 @@
 namespace corvexa::online {
 
 // Raised whenever the table changes, so a stale library is refused.
-inline constexpr int WEB_LIBRARY_API_VERSION = 2;
+inline constexpr int WEB_LIBRARY_API_VERSION = 3;
 inline constexpr const char* WEB_LIBRARY_ENTRY = "corvexa_web_library_api";
 
 using WebLibraryApi = shell::WindowLibraryApi;

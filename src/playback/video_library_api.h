@@ -8,7 +8,10 @@
 namespace corvexa::playback {
 
 // Raised whenever the table changes, so a stale library is refused.
-inline constexpr int VIDEO_LIBRARY_API_VERSION = 1;
+inline constexpr int VIDEO_LIBRARY_API_VERSION = 2;
 inline constexpr const char* VIDEO_LIBRARY_ENTRY = "corvexa_video_library_api";
+// The widget class of the mini player (see mini_player.h); its options are
+// "device_id" and "stream_name".
+inline constexpr const char* MINI_PLAYER_WIDGET_CLASS = "PlayerMini";
 
 }  // namespace corvexa::playback

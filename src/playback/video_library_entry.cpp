@@ -4,6 +4,7 @@
 
 #include "playback/archive_window/archive_stream_filtered.h"
 #include "playback/live_window/live_window_classes.h"
+#include "playback/players/mini_player_adaptor.h"
 #include "playback/video_library_api.h"
 #include "shell/window_library.h"
 #include "shell/window_openers.h"
@@ -22,7 +23,15 @@ shell::MainAreaWindow* create_window(const QString& window_class,
   return nullptr;
 }
 
-const shell::WindowLibraryApi API{VIDEO_LIBRARY_API_VERSION, &create_window};
+QWidget* create_widget(const QString& widget_class, const shell::AppServices& services,
+                       const QJsonObject& options, QWidget* parent) {
+  if (widget_class != QLatin1String(MINI_PLAYER_WIDGET_CLASS)) return nullptr;
+  return new MiniPlayerAdaptor(
+      services, {options.value("device_id").toString(), options.value("stream_name").toString()},
+      parent);
+}
+
+const shell::WindowLibraryApi API{VIDEO_LIBRARY_API_VERSION, &create_window, &create_widget};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "shell/window_openers.h"
 
 class QLoggingCategory;
+class QWidget;
 
 namespace corvexa::shell {
 
@@ -25,6 +26,11 @@ struct WindowLibraryApi {
   // library does not make. Event-loop thread.
   MainAreaWindow* (*create_window)(const QString& window_class, const AppServices& services,
                                    const QJsonObject& config, const QString& icon) = nullptr;
+  // A new widget of that class for a window outside the library (a player
+  // to embed); none for a class it does not make or a library without any.
+  // Event-loop thread.
+  QWidget* (*create_widget)(const QString& widget_class, const AppServices& services,
+                            const QJsonObject& options, QWidget* parent) = nullptr;
 };
 
 using WindowLibraryEntry = const WindowLibraryApi* (*)();

@@ -24,5 +24,6 @@ list(APPEND VIDEO_SOURCES
   players/player.cpp players/player.h
   players/player_mini.cpp players/player_mini.h
   players/full_screen_player.cpp players/full_screen_player.h
+  players/mini_player_adaptor.cpp players/mini_player_adaptor.h
 )
 list(APPEND VIDEO_DEPENDS PkgConfig::PLAYERS_VLC PkgConfig::PLAYERS_AV)
