@@ -12,6 +12,7 @@
 #include "live_window/live_window_fixture.h"
 #include "playback/archive_window/archive_stream_filtered.h"
 #include "playback/live_window/live_stream_filtered.h"
+#include "playback/mini_player.h"
 #include "playback/video_windows.h"
 #include "shell/main_area.h"
 #include "shell/window_openers.h"
@@ -99,6 +100,22 @@ TEST_F(VideoLibraryTest, AMissingLibraryIsSaidAndOnceItIsThereBothWindowsOpenThr
   ASSERT_EQ(windows.size(), 2);
   EXPECT_NE(qobject_cast<LiveStreamFiltered*>(windows.value(0)), nullptr);
   EXPECT_NE(qobject_cast<ArchiveStreamFiltered*>(windows.value(1)), nullptr);
+}
+
+TEST_F(VideoLibraryTest, MiniPlayersComeFromTheLibraryOrSayWhyNot) {
+  QTemporaryDir folder;
+  const QString missing = folder.filePath("libcorvexa-video.so");
+  video_library().set_file(missing);
+  QString error;
+  EXPECT_EQ(make_mini_player({}, {"device-1", "main"}, nullptr, &error), nullptr);
+  EXPECT_EQ(error, QStringLiteral("its library %1 is missing").arg(missing));
+
+  video_library().set_file(CORVEXA_TEST_VIDEO_LIBRARY);
+  std::unique_ptr<MiniPlayer> player(make_mini_player({}, {"device-1", "main"}, nullptr, &error));
+  ASSERT_NE(player, nullptr) << error.toStdString();
+  player->set_url("rtsp://127.0.0.1:9/none");
+  EXPECT_EQ(player->url(), "rtsp://127.0.0.1:9/none");
+  EXPECT_FALSE(player->is_playing());
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
+#include "playback/players/mini_player_adaptor.h"
 #include "playback/players/player.h"
 #include "playback/players/player_mini.h"
 #include "playback/players/rtsp_capability.h"
@@ -229,6 +232,39 @@ TEST_F(PlayerRtspTest, PlayerMiniStartsAndStopsItsStream) {
   mini.start_stop();
   ASSERT_TRUE(wait_until([&] { return !mini.has_media_player(); }, 3000));
   EXPECT_FALSE(bridge_thread_running());
+}
+
+// What the inputs editor and the camera assistant see of the mini player:
+// one notification per change of playing, a snapshot only while it plays,
+// and a new address stopping the old stream at once.
+TEST_F(PlayerRtspTest, TheMiniPlayerInterfaceSaysWhenItPlaysAndSnapshotsOnlyThen) {
+  MiniPlayerAdaptor mini(services_, {"device-1", "main"});
+  mini.resize(400, 300);
+  mini.show();
+  QTemporaryDir folder;
+  const QString snapshot = folder.filePath("snapshot.png");
+  QSignalSpy playing(&mini, &MiniPlayer::playing_changed);
+
+  mini.play();  // no address yet
+  EXPECT_FALSE(mini.player()->has_media_player());
+  mini.set_url(server_.url());
+  EXPECT_EQ(mini.url(), server_.url());
+  EXPECT_FALSE(mini.take_snapshot(snapshot));
+  mini.play();
+  ASSERT_TRUE(wait_until([&] { return mini.is_playing(); }, 15000));
+  ASSERT_EQ(playing.size(), 1);
+  EXPECT_TRUE(playing.first().at(0).toBool());
+  ASSERT_TRUE(wait_until([&] { return mini.take_snapshot(snapshot); }, 5000));
+  const QImage picture(snapshot);
+  EXPECT_EQ(picture.size(), QSize(640, 360));
+
+  mini.set_url(server_.url() + "-other");
+  EXPECT_FALSE(mini.is_playing());
+  ASSERT_EQ(playing.size(), 2);
+  EXPECT_FALSE(playing.last().at(0).toBool());
+  ASSERT_TRUE(wait_until([&] { return !mini.player()->has_media_player(); }, 3000));
+  spin(200);
+  EXPECT_EQ(playing.size(), 2);
 }
 
 }  // namespace
