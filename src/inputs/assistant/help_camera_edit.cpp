@@ -114,9 +114,12 @@ void HelpCameraEdit::set_stream_cfg(config::RawConfigParserNotifable* document) 
   const QString url =
       document ? document->get(QLatin1String(config::DEFAULT_SECTION), url_type_, QString())
                : QString();
-  url_->setText(url);
-  // setText announces no change when the field held that text already.
-  url_changed(url);
+  // setText announces no change when the field held that text already, and
+  // the player must have it either way.
+  if (url_->text() == url)
+    url_changed(url);
+  else
+    url_->setText(url);
   browse_->take_apart(url);
 }
 

@@ -22,6 +22,7 @@ protected:
   void get_streams() override;
   bool listing_allowed() const override { return address_chosen_ && !listing_running_; }
   void address_chosen() override { address_chosen_ = true; }
+  void answers_abandoned() override { listing_running_ = false; }
 
 private:
   struct Discovery {

@@ -70,7 +70,11 @@ OnvifPanel::OnvifPanel(const QString& explanation, QWidget* parent) : QWidget(pa
     connect(field, &QLineEdit::textChanged, this, &OnvifPanel::credentials_changed);
 }
 
-void OnvifPanel::abandon_pending() { ++generation_; }
+void OnvifPanel::abandon_pending() {
+  ++generation_;
+  answers_abandoned();
+  end_search();
+}
 
 void OnvifPanel::begin_search() {
   ++generation_;

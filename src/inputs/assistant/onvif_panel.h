@@ -20,7 +20,8 @@ namespace corvexa::inputs {
 class OnvifPanel : public QWidget {
   Q_OBJECT
 public:
-  // Answers still under way are dropped when they arrive (the dialog closed).
+  // Answers still under way are dropped when they arrive (the dialog closed);
+  // the buttons they held are free again, should the dialog be shown anew.
   void abandon_pending();
   // Which answers still count; bumped whenever older ones must be dropped.
   int generation_of_answers() const { return generation_; }
@@ -36,6 +37,7 @@ protected:
   // Whether "Get streams" may be pressed beyond the filled-in fields.
   virtual bool listing_allowed() const { return true; }
   virtual void address_chosen() {}
+  virtual void answers_abandoned() {}
 
   // Clears both lists and the host, and holds "Search" until the answer.
   void begin_search();

@@ -20,6 +20,9 @@ struct CredentialCase {
   const char* password;
 };
 
+// Case names instead of byte dumps in the test listing.
+void PrintTo(const CredentialCase& row, std::ostream* out) { *out << row.name; }
+
 class AssistantCredentialRoundTrip : public ::testing::TestWithParam<CredentialCase> {};
 
 TEST_P(AssistantCredentialRoundTrip, ComposedUrlsDecodeBackToTheCredentials) {
@@ -58,6 +61,8 @@ struct CompositionCase {
   CameraUrlParts parts;
   const char* expected;
 };
+
+void PrintTo(const CompositionCase& row, std::ostream* out) { *out << row.name; }
 
 class AssistantComposition : public ::testing::TestWithParam<CompositionCase> {};
 

@@ -505,6 +505,7 @@ TEST_F(AssistantOnvifLocal, ACameraThatDoesNotAnswerLeavesTheDialogResponsive) {
   EXPECT_TRUE(message().isEmpty());
   EXPECT_EQ(url_of(*dialog_), url_before);
   EXPECT_EQ(doc->get("DEFAULT", "uri"), "rtsp://10.0.0.5/main");
+  EXPECT_TRUE(button("get_streams")->isEnabled()) << "the dropped listing still holds the button";
 }
 
 TEST_F(AssistantOnvifLocal, FailedDiscoveryIsLoggedAndSearchCanBeTriedAgain) {

@@ -10,3 +10,9 @@ corvexa_add_test(NAME inputs_assistant_gui_tests LABELS gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_camera_edit_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/assistant_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/assistant_test_support.h)
+# The "via device" panel over the real request layer and a simulated device.
+corvexa_add_test(NAME inputs_assistant_devsim_tests LABELS integration USES_DEVSIM
+  DEPENDS corvexa::inputs corvexa_test_devsim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/assistant_devsim_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/assistant_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/assistant_test_support.h)
