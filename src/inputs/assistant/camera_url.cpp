@@ -36,9 +36,15 @@ QString compose_camera_url(const CameraUrlParts& parts) {
 CameraUrlParts take_camera_url_apart(const QString& url) {
   if (url.isEmpty()) return {};
   const QUrl parsed(url, QUrl::TolerantMode);
+  // Composing puts a "/" before the suffix, so the path's own first "/" is
+  // not part of it, and the query is: many cameras choose the channel and
+  // the substream there. A URL recomposed after the host changed thus names
+  // the same stream, instead of gaining a "/" at every edit.
+  QString suffix = parsed.path(QUrl::FullyEncoded);
+  if (suffix.startsWith(QLatin1Char('/'))) suffix.remove(0, 1);
+  if (parsed.hasQuery()) suffix += QLatin1Char('?') + parsed.query(QUrl::FullyEncoded);
   return {parsed.userName(QUrl::FullyDecoded), parsed.password(QUrl::FullyDecoded),
-          parsed.host(QUrl::FullyDecoded), QString::number(parsed.port()),
-          parsed.path(QUrl::FullyEncoded)};
+          parsed.host(QUrl::FullyDecoded), QString::number(parsed.port()), suffix};
 }
 
 QString compose_stream_url(const QString& user, const QString& password, const QString& rest) {

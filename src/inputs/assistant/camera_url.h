@@ -32,7 +32,9 @@ QString encoded_credential(const QString& text);
 // beginning with "/" keeps the "//" after the port that the devices expect.
 QString compose_camera_url(const CameraUrlParts& parts);
 
-// The fields of a URL; an empty URL gives empty fields.
+// The fields of a URL: the suffix is the path after its first "/" with the
+// query, so composing the parts again gives the same URL. An empty URL
+// gives empty fields.
 CameraUrlParts take_camera_url_apart(const QString& url);
 
 // "rtsp://<user>:<password>@<rest>".

@@ -99,7 +99,10 @@ TEST(AssistantCameraUrl, TakingApartGivesTheFieldsAndMinusOneWithoutPort) {
   EXPECT_EQ(with_port.password, "pw");
   EXPECT_EQ(with_port.host, "10.0.0.5");
   EXPECT_EQ(with_port.port, "8554");
-  EXPECT_EQ(with_port.suffix, "//cam/realmonitor");
+  EXPECT_EQ(with_port.suffix, "/cam/realmonitor?channel=1");
+  CameraUrlParts moved = with_port;
+  moved.host = "10.0.0.6";
+  EXPECT_EQ(compose_camera_url(moved), "rtsp://op:pw@10.0.0.6:8554//cam/realmonitor?channel=1");
 
   const CameraUrlParts without_port = take_camera_url_apart("rtsp://cam.local/stream1");
   EXPECT_EQ(without_port.port, "-1");
