@@ -69,8 +69,10 @@ struct Session {
   }
 
   SoapCallResult call(const QString& url, const QString& service_ns, const QString& operation,
-                      const BodyWriter& body, bool authenticated) {
-    qCDebug(LOG_ONVIF).noquote() << "Asking" << name << "for" << operation << "at" << url;
+                      const BodyWriter& body, bool authenticated, const QString& what = {}) {
+    qCDebug(LOG_ONVIF).noquote() << QStringLiteral("Asking %1 for %2%3 at %4")
+                                        .arg(name, operation,
+                                             what.isEmpty() ? QString() : u' ' + what, url);
     std::optional<UsernameToken> token;
     if (authenticated && !user.isEmpty()) token = make_username_token(user, password, now());
     return perform_soap_call(connections, url, write_soap_request(body, token ? &*token : nullptr),
@@ -164,15 +166,16 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
     session.read_at = SteadyClock::now();
   }
   if (session.camera_utc) {
-    qCDebug(LOG_ONVIF).noquote() << session.name << "clock is"
-                                 << QDateTime::currentDateTimeUtc().secsTo(*session.camera_utc)
-                                 << "s off ours";
+    qCDebug(LOG_ONVIF).noquote() << QStringLiteral("%1: its clock is %2 s off this computer's")
+                                        .arg(session.name)
+                                        .arg(QDateTime::currentDateTimeUtc().secsTo(
+                                            *session.camera_utc));
   } else {
-    qCInfo(LOG_ONVIF).noquote() << session.name << "gave no UTC time ("
-                                << (date.failure == CameraFailure::none
-                                        ? QStringLiteral("none in the answer")
-                                        : date.detail)
-                                << "); its tokens use this computer's clock";
+    const QString why =
+        date.failure == CameraFailure::none ? QStringLiteral("none in its answer") : date.detail;
+    qCInfo(LOG_ONVIF).noquote()
+        << QStringLiteral("%1 gave no UTC time (%2); its tokens use this computer's clock")
+               .arg(session.name, why);
   }
 
   const QString info_call = QStringLiteral("GetDeviceInformation");
@@ -193,8 +196,11 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
   QString media = read_media_address(capabilities.answer);
   if (!is_http_url(QUrl(media, QUrl::StrictMode))) {
     if (!media.isEmpty()) {
-      qCWarning(LOG_ONVIF).noquote() << session.name << "named an unusable media address" << media
-                                     << "; asking its device service instead";
+      qCWarning(LOG_ONVIF).noquote()
+          << QStringLiteral(
+                 "%1 named the unusable media address \"%2\"; asking its device "
+                 "service instead")
+                 .arg(session.name, media);
     }
     media = device;
   }
@@ -220,8 +226,10 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
   const QString uri_call = QStringLiteral("GetStreamUri");
   const auto outcomes = runner.run(wanted.size(), [&](qsizetype index) {
     const CameraStream& stream = wanted[index];
-    return session.call(media, ns::MEDIA, uri_call,
-                        get_stream_uri_body(stream.profile, stream.cast, stream.protocol), true);
+    return session.call(
+        media, ns::MEDIA, uri_call,
+        get_stream_uri_body(stream.profile, stream.cast, stream.protocol), true,
+        QStringLiteral("%1 %2 %3").arg(stream.profile, stream.cast, stream.protocol));
   });
 
   CameraStreams found{device_information.manufacturer,
@@ -235,7 +243,8 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
         QStringLiteral("%1 %2 %3").arg(stream.profile, stream.cast, stream.protocol);
     if (!outcome.done()) {
       // The calls never throw; an item that did is a fault of ours.
-      qCWarning(LOG_ONVIF).noquote() << session.name << uri_call << what << "did not run";
+      qCWarning(LOG_ONVIF).noquote()
+          << QStringLiteral("%1: %2 %3 did not run").arg(session.name, uri_call, what);
       continue;
     }
     const SoapCallResult& result = *outcome.value;
@@ -248,12 +257,14 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
     }
     const QString cause = result.failure == CameraFailure::none
                               ? QStringLiteral("the answer holds no URI")
-                              : failure_sentence(session.name, uri_call, result);
-    qCInfo(LOG_ONVIF).noquote() << session.name << "has no stream" << what << "(" << cause
-                                << "); left out";
+                              : result.detail;
+    qCInfo(LOG_ONVIF).noquote()
+        << QStringLiteral("%1 gave no %2 stream (%3); left out").arg(session.name, what, cause);
   }
-  qCInfo(LOG_ONVIF).noquote() << session.name << "lists" << found.streams.size() << "streams of"
-                              << tokens.size() << "profiles";
+  qCInfo(LOG_ONVIF).noquote() << QStringLiteral("%1 lists %2 streams of %3 profiles")
+                                     .arg(session.name)
+                                     .arg(found.streams.size())
+                                     .arg(tokens.size());
   return found;
 }
 

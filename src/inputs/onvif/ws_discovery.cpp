@@ -56,21 +56,23 @@ QStringList discover_network_video_transmitters(const DiscoveryOptions& options)
       QString problem;
       const auto matches = read_probe_matches(datagram.data(), message_id, &problem);
       if (!matches) {
-        qCInfo(LOG_ONVIF).noquote() << "Ignored an answer from" << sender << ":" << problem;
+        qCInfo(LOG_ONVIF).noquote()
+            << QStringLiteral("Ignored an answer from %1: %2").arg(sender, problem);
         continue;
       }
       for (const ProbeMatch& match : *matches) {
         if (match.xaddrs.isEmpty()) {
           qCInfo(LOG_ONVIF).noquote()
-              << "Ignored a camera without an address from" << sender << match.endpoint;
+              << QStringLiteral("Ignored the camera %1 from %2: it gave no address")
+                     .arg(match.endpoint, sender);
           continue;
         }
         const QString key = match.endpoint.isEmpty() ? match.xaddrs.first() : match.endpoint;
         if (seen.contains(key)) continue;
         seen.insert(key);
         found.append(match.xaddrs.first());
-        qCInfo(LOG_ONVIF).noquote()
-            << "Found the camera" << match.xaddrs.first() << "from" << sender;
+        qCInfo(LOG_ONVIF).noquote() << QStringLiteral("Found the camera %1 (answer from %2)")
+                                           .arg(match.xaddrs.first(), sender);
       }
     }
     const auto remaining =
