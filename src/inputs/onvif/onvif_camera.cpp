@@ -100,8 +100,7 @@ QString failure_sentence(const QString& name, const QString& operation,
   return {};
 }
 
-QString camera_name(const QUrl& url, const QString& address) {
-  if (!url.isValid()) return QStringLiteral("Camera %1").arg(address.trimmed());
+QString camera_name(const QUrl& url) {
   QString host = url.host();
   if (host.contains(u':')) host = u'[' + host + u']';
   const int default_port = url.scheme() == QLatin1String("https") ? 443 : 80;
@@ -139,14 +138,14 @@ std::optional<CameraStreams> Camera::get_streams(const QString& user, const QStr
   failure_ = CameraFailure::none;
   error_.clear();
   const QUrl device_url = device_service_url(address_);
-  Session session;
-  session.name = camera_name(device_url, address_);
   if (device_url.isEmpty()) {
     return fail(CameraFailure::transport,
-                QStringLiteral("%1: \"%2\" is not a camera address (host, host:port or an "
+                QStringLiteral("\"%1\" is not a camera address (host, host:port or an "
                                "http:// URL)")
-                    .arg(session.name, address_));
+                    .arg(address_.trimmed()));
   }
+  Session session;
+  session.name = camera_name(device_url);
   session.timeouts = options_.timeouts;
   session.user = user;
   session.password = password;

@@ -22,7 +22,7 @@ struct UsernameToken {
 QByteArray password_digest(const QByteArray& nonce, const QString& created,
                            const QString& password);
 
-// A token created at `created` (any time spec; written as UTC) with 16 fresh
+// A token created at `created` (any time zone; written as UTC) with 16 fresh
 // random nonce bytes, or with `nonce` when one is given.
 UsernameToken make_username_token(const QString& user, const QString& password,
                                   const QDateTime& created, const QByteArray& nonce = {});
