@@ -41,7 +41,9 @@ constexpr int HTTP_TIMEOUT_MS = 10000;
 class CameraTestbedTest : public ::testing::Test {
 public:
   static void SetUpTestSuite() {
-    bed_ = new DeviceTestbed(1, TestbedOptions{.cameras = 1, .camera_password = {}});
+    TestbedOptions options;
+    options.cameras = 1;
+    bed_ = new DeviceTestbed(1, options);
   }
   static void TearDownTestSuite() {
     delete bed_;

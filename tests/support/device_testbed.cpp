@@ -74,6 +74,8 @@ DeviceTestbed::DeviceTestbed(int count, const TestbedOptions& options, const QSt
     arguments << "--cameras" << QString::number(options.cameras);
     if (!options.camera_password.isEmpty())
       arguments << "--camera-password" << options.camera_password;
+    if (options.camera_answer_delay_ms > 0)
+      arguments << "--camera-answer-delay-ms" << QString::number(options.camera_answer_delay_ms);
     const QString camera = build_dir() + "/tools/devsim/camera/devsim_camera";
     if (QFileInfo(camera).isExecutable()) arguments << "--camera" << camera;
   }

@@ -44,6 +44,8 @@ struct TestbedOptions {
   // Empty: the test bed's own, which holds '@', ':' and '/' so that every
   // address made of it has to be percent-encoded.
   QString camera_password;
+  // Each camera waits this long before every ONVIF answer, as real ones do.
+  int camera_answer_delay_ms = 0;
 };
 
 class DeviceTestbed {
