@@ -161,11 +161,13 @@ TEST_F(AdminOperationsTest, NetworkFirewallAndDiscovery) {
   EXPECT_TRUE(enabled->items && enabled->items->toString().contains("active"));
   EXPECT_EQ(ufw_first_line(), "Status: active");
 
+  const test::Camera camera("secret");
   const auto found = await_result<QJsonObject>(
       seen_, [&](auto callback) { admin_.onvif_discovery(callback, dev1_); });
   ASSERT_TRUE(found);
   EXPECT_EQ((*found)["_status"].toString(), "OK");
-  EXPECT_EQ((*found)["_items"].toArray().size(), 2);
+  // Other tests' cameras on this loopback may answer as well.
+  EXPECT_TRUE((*found)["_items"].toArray().contains(camera.device_service()));
 
   // What the device sent: PUTs with the body "{}".
   for (const QJsonObject& request : device_.requests()) {

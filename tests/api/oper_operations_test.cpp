@@ -529,16 +529,18 @@ TEST_F(OperOperationsTest, CameraCredentialsArriveWhole) {
       {"admin", "p&ss=w#rd +%20", "OK"},
       {"admin", "wrong", "Wrong username or password"},
   };
+  // The camera checks the password the device got: only a whole one lists.
+  const test::Camera camera("p&ss=w#rd +%20");
   for (const Case& c : cases) {
     const int mark = log_mark();
     const auto got = await_result<QJsonObject>(seen_, [&](auto callback) {
-      oper_.camera_streams(callback, dev1_, "192.168.10.64", c.user, c.password);
+      oper_.camera_streams(callback, dev1_, camera.address(), c.user, c.password);
     });
     ASSERT_TRUE(got) << c.password;
     EXPECT_EQ((*got)["_status"].toString(), c.status) << c.password;
     const QList<QJsonObject> requests = device_.requests(mark + 1).mid(mark);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0]["path"].toString(), "/api/cams/192.168.10.64");
+    EXPECT_EQ(requests[0]["path"].toString(), "/api/cams/" + camera.address());
     EXPECT_EQ(requests[0]["query"].toObject(),
               (QJsonObject{{"passwd", c.password}, {"user", c.user}}));
   }

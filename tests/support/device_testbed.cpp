@@ -57,6 +57,9 @@ QString DeviceTestbed::account(const QString& role) {
 }
 
 DeviceTestbed::DeviceTestbed(int count, const QString& settings_dir)
+    : DeviceTestbed(count, TestbedOptions{}, settings_dir) {}
+
+DeviceTestbed::DeviceTestbed(int count, const TestbedOptions& options, const QString& settings_dir)
     : temporary_(QDir::tempPath() + "/corvexa-testbed-XXXXXX") {
   settings_dir_ = settings_dir.isEmpty() ? temporary_.path() + "/.corvexa-gui" : settings_dir;
   QDir().mkpath(settings_dir_);
@@ -67,6 +70,15 @@ DeviceTestbed::DeviceTestbed(int count, const QString& settings_dir)
   const QString rtsp = build_dir() + "/tools/devsim/rtsp/devsim_rtsp";
   if (QFileInfo(devsim).isExecutable()) arguments << "--devsim" << devsim;
   if (QFileInfo(rtsp).isExecutable()) arguments << "--rtsp" << rtsp;
+  if (options.cameras > 0) {
+    arguments << "--cameras" << QString::number(options.cameras);
+    if (!options.camera_password.isEmpty())
+      arguments << "--camera-password" << options.camera_password;
+    if (options.camera_answer_delay_ms > 0)
+      arguments << "--camera-answer-delay-ms" << QString::number(options.camera_answer_delay_ms);
+    const QString camera = build_dir() + "/tools/devsim/camera/devsim_camera";
+    if (QFileInfo(camera).isExecutable()) arguments << "--camera" << camera;
+  }
 
   QString output;
   QString summary_text;
@@ -90,7 +102,18 @@ DeviceTestbed::DeviceTestbed(int count, const QString& settings_dir)
       device.pipelines << pipeline.toString();
     devices_ << device;
   }
-  ok_ = devices_.size() == count;
+  for (const QJsonValue& value : summary.value("cameras").toArray()) {
+    const QJsonObject record = value.toObject();
+    cameras_ << SimulatedCamera{record.value("index").toInt(),
+                                record.value("ip").toString(),
+                                record.value("netns").toString(),
+                                record.value("user").toString(),
+                                record.value("password").toString(),
+                                record.value("profiles").toInt(),
+                                record.value("device_service").toString(),
+                                record.value("logs").toString()};
+  }
+  ok_ = devices_.size() == count && cameras_.size() == options.cameras;
   if (!ok_) error_ = "unexpected summary from scripts/devices up:\n" + output;
 }
 

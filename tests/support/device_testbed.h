@@ -25,11 +25,36 @@ struct SimulatedDevice {
   QString logs_dir;
 };
 
+// A simulated ONVIF IP camera on the test bed's bridge: WS-Discovery and the
+// device service at `device_service`, its streams over RTSP with the same
+// credentials (rtsp://<ip>:554/Streaming/Channels/<profile>01).
+struct SimulatedCamera {
+  int index = 0;
+  QString ip;  // 10.213.2.<index>
+  QString netns;
+  QString user;
+  QString password;
+  int profiles = 0;
+  QString device_service;  // http://<ip>/onvif/device_service
+  QString logs_dir;
+};
+
+struct TestbedOptions {
+  int cameras = 0;
+  // Empty: the test bed's own, which holds '@', ':' and '/' so that every
+  // address made of it has to be percent-encoded.
+  QString camera_password;
+  // Each camera waits this long before every ONVIF answer, as real ones do.
+  int camera_answer_delay_ms = 0;
+};
+
 class DeviceTestbed {
 public:
   // Brings `count` devices up; see ok() and error(). The settings folder is
   // a fresh temporary one unless `settings_dir` names one.
   explicit DeviceTestbed(int count, const QString& settings_dir = {});
+  // The same, with cameras beside the devices.
+  DeviceTestbed(int count, const TestbedOptions& options, const QString& settings_dir = {});
   ~DeviceTestbed();
   DeviceTestbed(const DeviceTestbed&) = delete;
   DeviceTestbed& operator=(const DeviceTestbed&) = delete;
@@ -40,6 +65,8 @@ public:
 
   const QList<SimulatedDevice>& devices() const { return devices_; }
   const SimulatedDevice& device(int index) const { return devices_.at(index - 1); }
+  const QList<SimulatedCamera>& cameras() const { return cameras_; }
+  const SimulatedCamera& camera(int index) const { return cameras_.at(index - 1); }
 
   QString settings_dir() const { return settings_dir_; }
   // The device records scripts/devices wrote into the settings folder's
@@ -54,6 +81,7 @@ public:
   QString bridge() const { return bridge_; }
 
   // scripts/devices fault <index> <arguments...>; output gets what it printed.
+  // A camera's index with camera-stop or camera-start stops or starts it.
   bool fault(int index, const QStringList& arguments, QString* output = nullptr) const;
   // Runs a command inside a device's namespace and returns its exit status.
   int exec(int index, const QStringList& command, QString* output = nullptr) const;
@@ -72,6 +100,7 @@ private:
   QString bridge_address_;
   QString bridge_;
   QList<SimulatedDevice> devices_;
+  QList<SimulatedCamera> cameras_;
   bool ok_ = false;
   QString error_;
 };

@@ -96,6 +96,28 @@ QList<QJsonObject> Device::requests(const QString& prefix, int at_least) const {
   return found;
 }
 
+Camera::Camera(const QString& password) {
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.start(corvexa::test::DeviceTestbed::build_dir() + "/tools/devsim/camera/devsim_camera",
+                 {"--bind", "127.0.0.1", "--http-port", "0", "--password", password});
+  const QRegularExpression ready(R"(ready: http (\d+))");
+  QString output;
+  for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
+    process_.waitForReadyRead(100);
+    output += QString::fromUtf8(process_.readAll());
+    if (const auto match = ready.match(output); match.hasMatch()) {
+      port_ = match.captured(1).toInt();
+      return;
+    }
+  }
+  ADD_FAILURE() << "devsim_camera did not start: " << output.toStdString();
+}
+
+Camera::~Camera() {
+  process_.terminate();
+  process_.waitForFinished(5000);
+}
+
 StandIn::StandIn(int device_port) : device_port_(device_port) {
   server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Request seen{QString::fromStdString(request.path), {}};

@@ -74,6 +74,24 @@ private:
   ConnectionPorts ports_;
 };
 
+// A simulated ONVIF camera (devsim_camera) on a free loopback port, user
+// "admin": the device's camera listing and discovery ask it over the network.
+class Camera {
+public:
+  explicit Camera(const QString& password);
+  ~Camera();
+
+  // host:port, as the console names a camera to the device.
+  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  QString device_service() const {
+    return QStringLiteral("http://%1/onvif/device_service").arg(address());
+  }
+
+private:
+  QProcess process_;
+  int port_ = -1;
+};
+
 // Forwards GET requests to one of the device's APIs, except the paths given a
 // canned answer, and records every request with all its parameters (repeated
 // ones such as match[] included, which the device's own request log folds

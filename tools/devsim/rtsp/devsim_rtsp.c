@@ -5,10 +5,13 @@
  * a test can tell how old a decoded frame is.
  *
  *   devsim_rtsp [--port 8554] [--bind 127.0.0.1] [--size 640x360]
- *               --mount /NAME [--mount /NAME ...]
+ *               [--auth USER:PASSWORD] --mount /NAME [--mount /NAME ...]
  *
  * The pictures are 640 x 360 at 25 a second unless --size names another
  * size (benchmarks ask for 1920x1080, the size of a real camera's stream).
+ * With --auth every mount asks for HTTP Basic credentials, as a camera does,
+ * so a client that garbles a password (one holding '@', ':' or '/' in an
+ * rtsp:// address, say) is refused instead of playing.
  *
  * Media is shared between clients and built only when the first client asks
  * for it, so a test bed of many devices costs nothing until someone watches. */
@@ -33,7 +36,9 @@ static gboolean on_signal(gpointer user_data) {
 }
 
 static void usage(const char *program) {
-  fprintf(stderr, "usage: %s [--port PORT] [--bind ADDRESS] [--size WIDTHxHEIGHT] --mount /NAME [--mount /NAME ...]\n",
+  fprintf(stderr,
+          "usage: %s [--port PORT] [--bind ADDRESS] [--size WIDTHxHEIGHT] [--auth USER:PASSWORD]\n"
+          "          --mount /NAME [--mount /NAME ...]\n",
           program);
 }
 
@@ -96,6 +101,7 @@ static gchar *overlay_text(const char *mount) {
 int main(int argc, char **argv) {
   const char *port = "8554";
   const char *bind = "127.0.0.1";
+  const char *credentials = NULL;
   int width = 640, height = 360;
   GPtrArray *mounts = g_ptr_array_new();
 
@@ -109,6 +115,12 @@ int main(int argc, char **argv) {
       if (!parse_size(argv[++i], &width, &height)) {
         fprintf(stderr, "devsim_rtsp: a size is WIDTHxHEIGHT with even sides, such as 1920x1080, not '%s'\n",
                 argv[i]);
+        return 2;
+      }
+    } else if (strcmp(argv[i], "--auth") == 0 && has_value) {
+      credentials = argv[++i];
+      if (!strchr(credentials, ':') || credentials[0] == ':') {
+        fprintf(stderr, "devsim_rtsp: --auth takes USER:PASSWORD\n");
         return 2;
       }
     } else if (strcmp(argv[i], "--mount") == 0 && has_value) {
@@ -149,6 +161,27 @@ int main(int argc, char **argv) {
   gst_rtsp_server_set_address(server, bind);
   gst_rtsp_server_set_service(server, port);
   GstRTSPMountPoints *points = gst_rtsp_server_get_mount_points(server);
+  GstRTSPPermissions *permissions = NULL;
+  if (credentials) {
+    /* The password is everything after the first colon: it may hold colons
+     * itself, the user name may not (as in Basic authentication). */
+    const char *colon = strchr(credentials, ':');
+    gchar *user = g_strndup(credentials, (gsize)(colon - credentials));
+    gchar *basic = gst_rtsp_auth_make_basic(user, colon + 1);
+    GstRTSPAuth *auth = gst_rtsp_auth_new();
+    GstRTSPToken *token =
+        gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "viewer", NULL);
+    gst_rtsp_auth_add_basic(auth, basic, token);
+    gst_rtsp_token_unref(token);
+    gst_rtsp_server_set_auth(server, auth);
+    g_object_unref(auth);
+    permissions = gst_rtsp_permissions_new();
+    gst_rtsp_permissions_add_role(permissions, "viewer", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
+                                  G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
+                                  G_TYPE_BOOLEAN, TRUE, NULL);
+    g_free(basic);
+    g_free(user);
+  }
 
   for (guint i = 0; i < mounts->len; ++i) {
     const char *mount = g_ptr_array_index(mounts, i);
@@ -167,12 +200,14 @@ int main(int argc, char **argv) {
     gst_rtsp_media_factory_set_launch(factory, launch);
     gst_rtsp_media_factory_set_shared(factory, TRUE);
     g_signal_connect(factory, "media-configure", G_CALLBACK(on_media_configure), NULL);
+    if (permissions) gst_rtsp_media_factory_set_permissions(factory, permissions);
     gst_rtsp_mount_points_add_factory(points, mount, factory);
     printf("devsim_rtsp: rtsp://%s:%s%s\n", bind, port, mount);
     g_free(launch);
     g_free(text);
   }
   g_object_unref(points);
+  if (permissions) gst_rtsp_permissions_unref(permissions);
 
   if (gst_rtsp_server_attach(server, NULL) == 0) {
     fprintf(stderr, "devsim_rtsp: cannot listen on %s:%s\n", bind, port);

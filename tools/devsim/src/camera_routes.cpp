@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "device_tree.h"
+#include "onvif_client.h"
+#include "onvif_discovery.h"
 #include "reply.h"
 
 namespace corvexa::devsim {
@@ -28,23 +30,17 @@ QByteArray grabbed_picture(const QString& stream) {
   return bytes;
 }
 
-QJsonObject camera_stream(const QString& ip, const QString& profile, const QString& cast,
-                          const QString& protocol) {
-  const QString uri = QString("rtsp://%1:554/Streaming/Channels/%2?transportmode=%3")
-                          .arg(ip, profile == "Profile_1" ? "101" : "102",
-                               cast == "RTP-Multicast" ? "multicast" : "unicast");
-  return {{"profile", profile},
-          {"cast", cast},
-          {"protocol", protocol},
-          {"URI", uri},
-          {"Manufacturer", "HIKVISION"},
-          {"Model", "DS-2CD2143G2-I"},
-          {"Serial Number", "DS-2CD2143G2-I20230101AAWRJ12345678"}};
+constexpr std::chrono::milliseconds DISCOVERY_WAIT{1500};
+
+void camera_error(httplib::Response& res, int status, const QString& message) {
+  // The shape of the refusal the console already reads: it shows `message`.
+  Reply::json(res, status, QJsonObject{{"_status", "ERR"}, {"message", message}});
 }
 
 }  // namespace
 
-CameraRoutes::CameraRoutes(const DeviceTree& tree) : tree_(tree) {}
+CameraRoutes::CameraRoutes(const DeviceTree& tree, QString discovery_iface)
+    : tree_(tree), discovery_iface_(std::move(discovery_iface)) {}
 
 void CameraRoutes::install_operator(httplib::Server& http) const {
   http.Get(R"(/api/streams/streams/([^/]+)/img/background/grab)",
@@ -53,10 +49,7 @@ void CameraRoutes::install_operator(httplib::Server& http) const {
 }
 
 void CameraRoutes::install_admin(httplib::Server& http) const {
-  http.Get("/api/onvif_discovery/discovery", [](const auto&, auto& res) {
-    Reply::ok(res, QJsonArray{"http://192.168.10.64/onvif/device_service",
-                              "http://192.168.10.65:8080/onvif/device_service"});
-  });
+  http.Get("/api/onvif_discovery/discovery", [this](const auto&, auto& res) { discover(res); });
 }
 
 void CameraRoutes::grab(const httplib::Request& req, httplib::Response& res) const {
@@ -67,22 +60,28 @@ void CameraRoutes::grab(const httplib::Request& req, httplib::Response& res) con
 }
 
 void CameraRoutes::probe(const httplib::Request& req, httplib::Response& res) const {
-  const QString ip = QString::fromStdString(req.matches[1].str());
+  const QString address = QString::fromStdString(req.matches[1].str());
   const QString user = QString::fromStdString(req.get_param_value("user"));
   const QString password = QString::fromStdString(req.get_param_value("passwd"));
-  // "wrong" stands for any rejected password, so the console's retry path can be tried.
-  if (user.isEmpty() || password.isEmpty() || password == "wrong") {
-    return Reply::json(res, 401,
-                       QJsonObject{{"_status", "ERR"}, {"message", "Wrong username or password"}});
+  OnvifClient camera(address, user, password);
+  auto streams = camera.streams();
+  if (auto* listed = std::get_if<QJsonArray>(&streams)) return Reply::ok(res, *listed);
+  const OnvifClient::Failure& failure = std::get<OnvifClient::Failure>(streams);
+  using Kind = OnvifClient::Failure::Kind;
+  switch (failure.kind) {
+    case Kind::NotAuthorized: return camera_error(res, 401, "Wrong username or password");
+    case Kind::TimedOut: return camera_error(res, 504, failure.message);
+    case Kind::Unreachable:
+    case Kind::Refused:
+    case Kind::Garbage: return camera_error(res, 502, failure.message);
   }
-  QJsonArray streams;
-  for (const char* profile : {"Profile_1", "Profile_2"}) {
-    for (const char* cast : {"RTP-Unicast", "RTP-Multicast"}) {
-      for (const char* protocol : {"TCP", "UDP", "RTSP", "HTTP"})
-        streams.append(camera_stream(ip, profile, cast, protocol));
-    }
-  }
-  Reply::ok(res, streams);
+}
+
+void CameraRoutes::discover(httplib::Response& res) const {
+  const OnvifDiscovery::Result found = OnvifDiscovery(discovery_iface_).run(DISCOVERY_WAIT);
+  if (!found.error.isEmpty())
+    return Reply::error(res, 500, "ONVIF discovery failed: " + found.error);
+  Reply::ok(res, QJsonArray::fromStringList(found.xaddrs));
 }
 
 }  // namespace corvexa::devsim

@@ -62,7 +62,7 @@ void Devsim::install_routes() {
   // The handlers refer to their route objects, so those live as long as we do.
   auto conf = std::make_shared<ConfRoutes>(*tree_, *faults_);
   auto services = std::make_shared<ServiceRoutes>(*state_);
-  auto cameras = std::make_shared<CameraRoutes>(*tree_);
+  auto cameras = std::make_shared<CameraRoutes>(*tree_, options_.discovery_iface);
   auto admin = std::make_shared<AdminRoutes>(*state_);
   auto guest = std::make_shared<GuestRoutes>(
       GuestRoutes::Parts{*tree_, *catalog_, *state_, *media_, *recent_, *alerts_});

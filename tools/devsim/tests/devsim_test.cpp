@@ -50,7 +50,9 @@ const GetCase kGetCases[] = {
     {"grafana_without_key", "guest", "/grafana/", 401, "\"_error\""},
     {"log_folders", "guest", "/api/system/logs/", 200, "\"entrance.log\""},
     {"ufw", "admin", "/api/network/ufw", 200, "Status:"},
-    {"camera_probe_refused", "oper", "/api/cams/10.0.0.5?passwd=wrong&user=op", 401, "message"},
+    // No camera anywhere here: the listing says so instead of making streams up.
+    {"camera_unreachable", "oper", "/api/cams/10.0.0.5?passwd=wrong&user=op", 502,
+     "cannot be reached"},
 };
 
 class GetCaseTest : public DevsimTest, public ::testing::WithParamInterface<GetCase> {};
