@@ -3,3 +3,8 @@ corvexa_add_test(NAME inputs_editor_tests LABELS gui
   DEPENDS corvexa::inputs
   SOURCES editor/inputs_editor_test.cpp editor/editor_test_support.cpp
     editor/editor_test_support.h)
+# Saving and refreshing against the device simulator.
+corvexa_add_test(NAME inputs_editor_devsim_tests LABELS integration USES_DEVSIM
+  DEPENDS corvexa::inputs corvexa_test_devsim
+  SOURCES editor/inputs_editor_devsim_test.cpp editor/editor_test_support.cpp
+    editor/editor_test_support.h)
