@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -47,7 +48,10 @@ InputSmallWidget::InputSmallWidget(const InputTileData& data, config::Configurat
 void InputSmallWidget::set_selected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
-  set_stylable_element_property(this, "selected", selected);
+  if (testAttribute(Qt::WA_WState_Polished))
+    set_stylable_element_property(this, "selected", selected);
+  else
+    setProperty("selected", selected);
 }
 
 void InputSmallWidget::update_data(const InputTileData& data) {
@@ -65,8 +69,14 @@ void InputSmallWidget::show_data() {
                       data_.enable ? tr("Input is enabled") : tr("Input is not enabled"),
                       tr("Input id: %1").arg(data_.input_id)));
   showing_ = true;
-  set_stylable_element_property(this, "enable", data_.enable);
-  set_stylable_element_property(this, "problem", data_.problem);
+  if (testAttribute(Qt::WA_WState_Polished)) {
+    set_stylable_element_property(this, "enable", data_.enable);
+    set_stylable_element_property(this, "problem", data_.problem);
+  } else {
+    // Not polished yet: the first polish reads the properties anyway.
+    setProperty("enable", data_.enable);
+    setProperty("problem", data_.problem);
+  }
   showing_ = false;
   draw_icon();
 }
