@@ -18,7 +18,10 @@
 
 #include "config/config_constants.h"
 #include "config/configuration_manager.h"
+#include "config/expert_viewer_widget.h"
+#include "config/logfile_viewer_widget.h"
 #include "config/status_messages_widget.h"
+#include "core/settings.h"
 #include "editor_test_support.h"
 #include "inputs/editor/busy_push_button.h"
 #include "inputs/editor/input_constants.h"
@@ -34,6 +37,7 @@
 #include "inputs/editor/inputs_management.h"
 #include "inputs/editor/inputs_management_editor_widget.h"
 #include "shell/toggle_switch.h"
+#include "shell/window_openers.h"
 #include "support/temp_home.h"
 
 namespace corvexa::inputs {
@@ -596,6 +600,30 @@ TEST_F(EditorTest, TheLoadedWindowChecksForCollisionsAndHasItsHeader) {
   EXPECT_NE(window_->journal(), nullptr);
   InputsEditorHeader unnamed(QJsonObject{{"id", "x"}}, std::chrono::milliseconds(0));
   EXPECT_EQ(unnamed.device_label()->text(), "<h3>unknown</h3>");
+}
+
+TEST_F(EditorTest, ExpertModeAddsTheJournalTheExpertEditorAndTheLogs) {
+  set_settings_ui_value("expert_mode", true);
+  reset_settings_caches();
+  open(streams({1}));
+  set_settings_ui_value("expert_mode", false);
+  reset_settings_caches();
+  QStringList tabs;
+  for (int i = 0; i < window_->tabs()->count(); ++i) tabs << window_->tabs()->tabText(i);
+  EXPECT_EQ(tabs, (QStringList{"Inputs management", "Journal", "Expert editor", "Logs viewer"}));
+  ASSERT_NE(window_->logs(), nullptr);
+  EXPECT_EQ(window_->logs()->log_prefixes(), QStringList{"backend/rec"});
+  ASSERT_NE(window_->expert(), nullptr);
+  EXPECT_TRUE(window_->expert()->loaded_configs().contains(stream_name("stream1")));
+}
+
+TEST_F(EditorTest, TheWindowIsKnownByItsRecordAndClass) {
+  open(streams({1}));
+  EXPECT_EQ(window_->window_class(), QString::fromLatin1(shell::INPUTS_WINDOW_CLASS));
+  EXPECT_EQ(window_->unique_id(), shell::unique_id_candidate(record_, shell::INPUTS_WINDOW_CLASS));
+  InputsManagement other(QJsonObject{{"id", "dev2"}, {"type", "streams"}}, nullptr, nullptr, "",
+                         shell::AppServices{}, test::test_options(dialogs_));
+  EXPECT_NE(other.unique_id(), window_->unique_id());
 }
 
 TEST_F(EditorTest, TheJournalStampsEveryLine) {
