@@ -11,6 +11,7 @@
 
 #include "config/configuration_manager.h"
 #include "config/disconnect_signals.h"
+#include "inputs/editor/checked_field_colours.h"
 #include "inputs/editor/input_constants.h"
 #include "inputs/editor/input_type_pages.h"
 #include "inputs/editor/input_type_rtsp.h"
@@ -40,11 +41,13 @@ InputManagementRightTab::InputManagementRightTab(const InputTypePageContext& con
   enabled_row->addWidget(enabled_);
   enabled_row->addWidget(new QLabel(tr("Enabled"), content_), 1);
   layout->addLayout(enabled_row);
-  layout->addWidget(new QLabel(tr("Input stream name"), content_));
+  auto* name_title = new QLabel(tr("Input stream name"), content_);
+  layout->addWidget(name_title);
   name_ = new QLineEdit(content_);
   name_->setMaxLength(MAX_INPUT_NAME);
   name_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(input_name_pattern()), name_));
+  colour_title_by_check(name_, name_title);
   layout->addWidget(name_);
   layout->addWidget(new QLabel(tr("Input stream type"), content_));
   types_ = new QComboBox(content_);

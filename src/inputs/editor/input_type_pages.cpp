@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "config/raw_config_parser_notifable.h"
+#include "inputs/editor/checked_field_colours.h"
 #include "inputs/editor/input_constants.h"
 #include "inputs/editor/url_validator.h"
 
@@ -31,6 +32,7 @@ InputTypeUriField::InputTypeUriField(const InputTypePageContext& context, const 
   layout->addLayout(row);
   layout->addStretch(1);
   if (url_check) field_->setValidator(new UrlValidator(field_));
+  colour_title_by_check(field_, title_);
   connect(field_, &QLineEdit::editingFinished, this, &InputTypeUriField::on_editing_finished);
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/raw_config_parser_notifable.h"
+#include "inputs/editor/checked_field_colours.h"
 #include "inputs/editor/input_constants.h"
 #include "inputs/editor/url_validator.h"
 #include "shell/toggle_switch.h"
@@ -52,7 +53,8 @@ InputTypeRTSP::InputTypeRTSP(const InputTypePageContext& context, QWidget* paren
 }
 
 QLineEdit* InputTypeRTSP::add_field(const QString& title, bool url_check) {
-  layout()->addWidget(new QLabel(title, this));
+  auto* label = new QLabel(title, this);
+  layout()->addWidget(label);
   auto* row = new QWidget(this);
   auto* row_layout = new QHBoxLayout(row);
   row_layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +62,8 @@ QLineEdit* InputTypeRTSP::add_field(const QString& title, bool url_check) {
   row_layout->addWidget(field, 1);
   layout()->addWidget(row);
   if (url_check) field->setValidator(new UrlValidator(field));
+  // The number fields get their validators later; the colouring asks at each keystroke.
+  colour_title_by_check(field, label);
   connect(field, &QLineEdit::editingFinished, this, &InputTypeRTSP::store_fields);
   return field;
 }

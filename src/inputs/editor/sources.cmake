@@ -4,6 +4,7 @@
 list(APPEND INPUTS_SOURCES
   editor/busy_push_button.cpp editor/busy_push_button.h
   editor/camera_assistant_request.h
+  editor/checked_field_colours.cpp editor/checked_field_colours.h
   editor/input_constants.cpp editor/input_constants.h
   editor/input_local_test_right_tab.cpp editor/input_local_test_right_tab.h
   editor/input_management_right_tab.cpp editor/input_management_right_tab.h

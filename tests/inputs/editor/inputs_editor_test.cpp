@@ -380,6 +380,24 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CutAtSixtyFour", QString(70, 'x'), QString(64, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EditorTest, TheNameTitleShowsTheCheckWhileTyping) {
+  open(streams({1}));
+  click(list()->tile("stream1"));
+  QLabel* title = nullptr;
+  for (QLabel* label : settings()->findChildren<QLabel*>())
+    if (label->text() == "Input stream name") title = label;
+  ASSERT_NE(title, nullptr);
+  QLineEdit* field = settings()->name_field();
+  field->clear();
+  QTest::keyClicks(field, "ab");
+  EXPECT_EQ(title->styleSheet(), "color: gold");
+  QTest::keyClicks(field, "c");
+  EXPECT_EQ(title->styleSheet(), "color: lime");
+  QTest::keyClicks(field, "#");
+  EXPECT_EQ(title->styleSheet(), "color: red");
+  EXPECT_EQ(field->text(), "abc");
+}
+
 TEST_F(EditorTest, LoadingShowsTheStoredTypeAndAnUnofferedOneBecomesBlack) {
   open({{stream_name("stream1"), stream_file("Cam", 4, "rtsp://cam/1")},
         {stream_name("stream2"), stream_file("Odd", 9)},
