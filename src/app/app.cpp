@@ -28,6 +28,7 @@
 #include "devices/tree_arch_stream.h"
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
+#include "inputs/inputs_window_class.h"
 #include "online/web_window_classes.h"
 #include "playback/video_windows.h"
 #include "playback/vlc_modules.h"
@@ -96,6 +97,7 @@ void App::create_help_engine() {
   shell::register_help_window_class();
   online::register_web_window_classes();
   playback::register_video_window_classes();
+  inputs::register_inputs_window_class();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -23,6 +25,7 @@
 #include "config/status_messages_widget.h"
 #include "core/settings.h"
 #include "editor_test_support.h"
+#include "inputs/assistant/help_camera_edit.h"
 #include "inputs/editor/busy_push_button.h"
 #include "inputs/editor/input_constants.h"
 #include "inputs/editor/input_local_test_right_tab.h"
@@ -36,6 +39,7 @@
 #include "inputs/editor/inputs_list_widget.h"
 #include "inputs/editor/inputs_management.h"
 #include "inputs/editor/inputs_management_editor_widget.h"
+#include "inputs/inputs_window_class.h"
 #include "shell/toggle_switch.h"
 #include "shell/window_openers.h"
 #include "support/temp_home.h"
@@ -459,6 +463,34 @@ TEST_F(EditorTest, HelpMeHandsTheKeyAndDocumentToTheAssistantAndShowsTheResult) 
   requests[1].done();
   EXPECT_EQ(rtsp->uri_l()->text(), "rtsp://cam/1/low");
   EXPECT_EQ(rtsp->uri()->text(), "rtsp://cam/1");
+}
+
+TEST_F(EditorTest, TheRegisteredWindowOpensTheAssistantOverThePageAndShowsWhatItStored) {
+  register_inputs_window_class();
+  window_.reset(qobject_cast<InputsManagement*>(
+      shell::create_window(shell::AppServices{}, shell::INPUTS_WINDOW_CLASS, record_, "")));
+  ASSERT_TRUE(window_);
+  write_file(manager()->local_cache().absolute(stream_name("stream1")),
+             stream_file("Cam", 4, "rtsp://cam/1"));
+  Q_EMIT manager()->local_cache_reloaded("remote");
+  click(list()->tile("stream1"));
+  auto* rtsp = qobject_cast<InputTypeRTSP*>(settings()->page(RTSP_TYPE));
+  ASSERT_NE(rtsp, nullptr);
+
+  click(rtsp->uri_l_help());
+  QPointer<HelpCameraEdit> dialog = rtsp->findChild<HelpCameraEdit*>();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->url_type(), "uri_l");
+  dialog->findChild<QLineEdit*>("url")->setText("rtsp://cam/1/low");
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+
+  EXPECT_EQ(stored("stream1", "uri_l"), "rtsp://cam/1/low");
+  EXPECT_EQ(rtsp->uri_l()->text(), "rtsp://cam/1/low");
+  EXPECT_EQ(rtsp->uri()->text(), "rtsp://cam/1");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dialog) << "a closed assistant is deleted";
 }
 
 // -- the RTSP page
