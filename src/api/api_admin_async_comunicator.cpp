@@ -1,5 +1,7 @@
 #include "api/api_admin_async_comunicator.h"
 
+#include "api/api_logging.h"
+
 namespace corvexa::api {
 
 using oper_detail::document_of;
@@ -147,10 +149,17 @@ void ApiAdminAsyncComunicator::onvif_discovery(Callback<QJsonObject> callback,
 
 QJsonObject ApiAdminAsyncComunicator::_onvif_discovery(const QJsonObject& device) {
   const QString path = QStringLiteral("/api/onvif_discovery/discovery");
-  const ApiResponse response = getAdminCon(device)->get_request(path);
-  // The camera assistant shows the device's own words either way.
-  if (response.status != 200) format_err_response(response);
-  return document_of(response, device, QStringLiteral("GET ") + path);
+  try {
+    const ApiResponse response = getAdminCon(device)->get_request(path);
+    // The camera assistant shows the device's own words either way.
+    if (response.status != 200) format_err_response(response);
+    return document_of(response, device, QStringLiteral("GET ") + path);
+  } catch (const ApiError& error) {
+    // The assistant holds its search until an answer comes: no answer at all
+    // must reach it too.
+    qCWarning(LOG_API).noquote() << error.what();
+    return {};
+  }
 }
 
 void ApiAdminAsyncComunicator::network_conf_get(Callback<std::optional<QJsonValue>> callback,

@@ -72,7 +72,8 @@ public:
 
   // Cameras and network.
 
-  // "Onvif cameras discovery api": the whole document, a refusal's too.
+  // "Onvif cameras discovery api": the whole document, a refusal's too; an
+  // empty one when the device could not be asked or answered no JSON.
   void onvif_discovery(Callback<QJsonObject> callback, const QJsonObject& device);
   QJsonObject _onvif_discovery(const QJsonObject& device);
 

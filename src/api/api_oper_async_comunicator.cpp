@@ -519,16 +519,23 @@ void ApiOperAsyncComunicator::camera_streams(Callback<QJsonObject> callback,
 QJsonObject ApiOperAsyncComunicator::_camera_streams(const QJsonObject& device, const QString& ip,
                                                      const QString& user, const QString& password) {
   const QString path = QStringLiteral("/api/cams/") + ip;
-  // As fields the values are percent-encoded (a password may hold "&" or "#"), and the record's
-  // key order puts passwd before user.
-  const ApiResponse response = getOperCon(device)->get_request(
-      path, {{QStringLiteral("passwd"), password}, {QStringLiteral("user"), user}});
-  if (response.status != 200) {
-    format_err_response(response);
-    const QJsonObject body = QJsonDocument::fromJson(response.body).object();
-    return {{QStringLiteral("_status"), body.value(QStringLiteral("message"))}};
+  try {
+    // As fields the values are percent-encoded (a password may hold "&" or "#"), and the
+    // record's key order puts passwd before user.
+    const ApiResponse response = getOperCon(device)->get_request(
+        path, {{QStringLiteral("passwd"), password}, {QStringLiteral("user"), user}});
+    if (response.status != 200) {
+      format_err_response(response);
+      const QJsonObject body = QJsonDocument::fromJson(response.body).object();
+      return {{QStringLiteral("_status"), body.value(QStringLiteral("message"))}};
+    }
+    return document_of(response, device, QStringLiteral("GET ") + path);
+  } catch (const ApiError& error) {
+    // The assistant waits for this answer: an unreachable device or a
+    // malformed answer reaches it as an empty one.
+    qCWarning(LOG_API).noquote() << error.what();
+    return {};
   }
-  return document_of(response, device, QStringLiteral("GET ") + path);
 }
 
 }  // namespace corvexa::api

@@ -130,7 +130,8 @@ public:
   // Cameras.
 
   // "Camera streams": the device's probe of the camera at `ip`; for a refusal
-  // {"_status": <its message>}.
+  // {"_status": <its message>}; an empty record when the device could not be
+  // asked or answered no JSON.
   void camera_streams(Callback<QJsonObject> callback, const QJsonObject& device, const QString& ip,
                       const QString& user, const QString& password);
   QJsonObject _camera_streams(const QJsonObject& device, const QString& ip, const QString& user,

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "api/api_admin_async_comunicator.h"
+#include "api/api_oper_async_comunicator.h"
 #include "support/devsim_fixture.h"
 
 namespace corvexa::api {
@@ -198,6 +199,36 @@ TEST_F(AdminOperationsTest, NetworkFirewallAndDiscovery) {
   EXPECT_TRUE(refused_discovery->contains("_error"));
   EXPECT_NE((*refused_discovery)["_status"].toString(), "OK");
   EXPECT_EQ(seen_.texts.filter(" Http status ").size(), reports + 5);
+  device_.set_faults("{}");
+}
+
+// The camera assistant holds its buttons until these answer: a device it
+// cannot reach or that answers no JSON still answers, with an empty record.
+TEST_F(AdminOperationsTest, CameraCallsAnswerEmptyWhenTheDeviceGivesNoAnswer) {
+  ApiOperAsyncComunicator oper{test::hooks_for(device_.ports(), seen_)};
+  struct Case {
+    const char* name;
+    const char* faults;
+    QJsonObject device;
+  };
+  const Case cases[] = {
+      {"not connected", "{}", device_record("nobody")},
+      {"no JSON", R"({"admin": {"garbage": true}, "oper": {"garbage": true}})", dev1_},
+  };
+  const test::Camera camera("secret");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_.set_faults(c.faults);
+    const auto found = await_result<QJsonObject>(
+        seen_, [&](auto callback) { admin_.onvif_discovery(callback, c.device); });
+    ASSERT_TRUE(found) << "the discovery gave no answer";
+    EXPECT_EQ(*found, QJsonObject{});
+    const auto listed = await_result<QJsonObject>(seen_, [&](auto callback) {
+      oper.camera_streams(callback, c.device, camera.address(), "admin", "secret");
+    });
+    ASSERT_TRUE(listed) << "the listing gave no answer";
+    EXPECT_EQ(*listed, QJsonObject{});
+  }
   device_.set_faults("{}");
 }
 
