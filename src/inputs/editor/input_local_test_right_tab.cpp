@@ -30,6 +30,7 @@ InputLocalTestRightTab::InputLocalTestRightTab(config::ConfigurationManager* man
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   box_ = new QGroupBox(this);
+  box_->setObjectName(QStringLiteral("local_test_box"));
   outer->addWidget(box_, 1);
   auto* layout = new QVBoxLayout(box_);
   layout->addWidget(new QLabel(
@@ -80,9 +81,8 @@ void InputLocalTestRightTab::load_stream(const QString& stream_id) {
   config::RawConfigParserNotifable* document =
       manager_->get_configuration(manager_->get_configuration_stream_fullname(stream_id));
   if (!document || stream_int(*document, KEY_TYPE, 0) != RTSP_TYPE) return;
-  box_->setTitle(
-      QStringLiteral("<b>%1</b>")
-          .arg(tr("Test of live stream %1").arg(stream_text(*document, KEY_NAME).toHtmlEscaped())));
+  // A group box shows its title as plain text: the themes make it bold.
+  box_->setTitle(tr("Test of live stream %1").arg(stream_text(*document, KEY_NAME)));
   loading_ = true;
   for (int i = 0; i < RTSP_SUBSTREAM_KEYS().size(); ++i) {
     const QString url = stream_text(*document, RTSP_SUBSTREAM_KEYS().at(i).toLatin1().constData());

@@ -570,7 +570,7 @@ TEST_F(EditorTest, TheTestTabOffersTheSubstreamsThatHaveAnAddress) {
   ASSERT_EQ(substreams->count(), 2);
   EXPECT_EQ(substreams->itemText(0), "Hi quality substream");
   EXPECT_EQ(substreams->itemText(1), "Thermal imaging substream (optional)");
-  EXPECT_EQ(tests_tab()->box()->title(), "<b>Test of live stream Gate cam</b>");
+  EXPECT_EQ(tests_tab()->box()->title(), "Test of live stream Gate cam");
   auto* player = players_.last();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->url(), "rtsp://cam/hi");
