@@ -108,14 +108,10 @@ protected:
   // "<api> <method> <path>" of every request the device answered so far.
   QStringList device_requests() const {
     QStringList lines;
-    for (const QByteArray& line :
-         read_file(bed_->device(1).logs_dir + "/requests.log").split('\n')) {
-      const QJsonObject request = QJsonDocument::fromJson(line).object();
-      if (!request.isEmpty())
-        lines << QStringLiteral("%1 %2 %3")
-                     .arg(request["api"].toString(), request["method"].toString(),
-                          request["path"].toString());
-    }
+    for (const QJsonObject& request : bed_->requests(1))
+      lines << QStringLiteral("%1 %2 %3")
+                   .arg(request["api"].toString(), request["method"].toString(),
+                        request["path"].toString());
     return lines;
   }
 

@@ -27,10 +27,13 @@
 #include <memory>
 
 #include "support/device_testbed.h"
+#include "support/program_run.h"
 
 namespace {
 
 using corvexa::test::DeviceTestbed;
+using corvexa::test::ProgramRun;
+using corvexa::test::run_program;
 using corvexa::test::SimulatedCamera;
 using corvexa::test::TestbedOptions;
 
@@ -131,27 +134,6 @@ QString media_service(const SimulatedCamera& camera) {
   return QString(camera.device_service).replace("device_service", "media_service");
 }
 
-struct RunResult {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
-
-RunResult run(const QString& program, const QStringList& arguments, int timeout_ms) {
-  QProcess process;
-  process.start(program, arguments);
-  RunResult result;
-  if (!process.waitForFinished(timeout_ms)) {
-    process.kill();
-    process.waitForFinished();
-    result.err = program + " did not finish in time\n";
-  }
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err += QString::fromUtf8(process.readAllStandardError());
-  if (process.exitStatus() == QProcess::NormalExit) result.exit_code = process.exitCode();
-  return result;
-}
-
 // ---------------------------------------------------------------- from the console's side
 
 TEST_F(CameraTestbedTest, ProbeFromTheConsoleSideFindsTheCamera) {
@@ -247,10 +229,11 @@ TEST_F(CameraTestbedTest, StreamPlaysOnlyWithThePercentEncodedCredentials) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const RunResult probe = run("ffprobe",
-                                {"-v", "error", "-rtsp_transport", "tcp", "-timeout", "5000000",
-                                 "-show_entries", "stream=codec_name", "-of", "csv=p=0", row.url},
-                                30000);
+    const ProgramRun probe =
+        run_program("ffprobe",
+                    {"-v", "error", "-rtsp_transport", "tcp", "-timeout", "5000000",
+                     "-show_entries", "stream=codec_name", "-of", "csv=p=0", row.url},
+                    30000);
     if (row.plays) {
       EXPECT_EQ(probe.exit_code, 0) << probe.err.toStdString();
       EXPECT_EQ(probe.out.trimmed(), "h264") << probe.err.toStdString();

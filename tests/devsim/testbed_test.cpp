@@ -26,10 +26,13 @@
 
 #include "support/device_testbed.h"
 #include "support/free_port.h"
+#include "support/program_run.h"
 
 namespace {
 
 using corvexa::test::DeviceTestbed;
+using corvexa::test::ProgramRun;
+using corvexa::test::run_program;
 
 constexpr int GUEST_PORT = 80;
 constexpr int OPERATOR_PORT = 3300;
@@ -57,31 +60,6 @@ bool local_connect(int port, int timeout_ms = 1000) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
   return socket.waitForConnected(timeout_ms);
-}
-
-struct RunResult {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
-
-RunResult run(const QString& program, const QStringList& arguments, int timeout_ms) {
-  QProcess process;
-  process.start(program, arguments);
-  RunResult result;
-  if (!process.waitForStarted(5000)) {
-    result.err = program + " did not start";
-    return result;
-  }
-  if (!process.waitForFinished(timeout_ms)) {
-    process.kill();
-    process.waitForFinished();
-    result.err = program + " did not finish in time\n";
-  }
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err += QString::fromUtf8(process.readAllStandardError());
-  if (process.exitStatus() == QProcess::NormalExit) result.exit_code = process.exitCode();
-  return result;
 }
 
 struct HttpAnswer {
@@ -259,10 +237,10 @@ void expect_metrics_through_guest_api(int port) {
 }
 
 void expect_mqtt_through(int port, const QStringList& pipelines) {
-  const RunResult sub = run("mosquitto_sub",
-                            {"-h", "127.0.0.1", "-p", QString::number(port), "-t",
-                             "pipelines/+/metric/fps", "-C", "1", "-W", "10", "-v"},
-                            15000);
+  const ProgramRun sub = run_program("mosquitto_sub",
+                                     {"-h", "127.0.0.1", "-p", QString::number(port), "-t",
+                                      "pipelines/+/metric/fps", "-C", "1", "-W", "10", "-v"},
+                                     15000);
   ASSERT_EQ(sub.exit_code, 0) << sub.err.toStdString();
   const QString line = sub.out.trimmed();
   const QRegularExpressionMatch match =
@@ -292,10 +270,10 @@ void expect_rtsp_through(int port, const QString& pipeline) {
     EXPECT_TRUE(answer.contains("H264")) << answer.constData();
   }
   // One line per decoded frame.
-  const RunResult decoded = run("ffmpeg",
-                                {"-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url,
-                                 "-frames:v", "5", "-f", "framemd5", "-"},
-                                30000);
+  const ProgramRun decoded = run_program("ffmpeg",
+                                         {"-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i",
+                                          url, "-frames:v", "5", "-f", "framemd5", "-"},
+                                         30000);
   ASSERT_EQ(decoded.exit_code, 0) << decoded.err.toStdString();
   qsizetype frames = 0;
   for (const QString& line : decoded.out.split('\n'))

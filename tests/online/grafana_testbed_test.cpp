@@ -107,13 +107,9 @@ protected:
   }
   // The paths the device's guest API was asked for, oldest first.
   QStringList requested_paths(int index) const {
-    QFile log(bed_->device(index).logs_dir + "/requests.log");
     QStringList paths;
-    if (!log.open(QIODevice::ReadOnly)) return paths;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-      const QJsonObject request = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& request : bed_->requests(index))
       if (request.value("api") == "guest") paths << request.value("path").toString();
-    }
     return paths;
   }
   QString script_text(GrafanaWindow* window, const QString& script) {

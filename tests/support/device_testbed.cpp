@@ -33,6 +33,17 @@ QList<QJsonObject> DeviceTestbed::registered_devices() const {
   return devices;
 }
 
+QList<QJsonObject> DeviceTestbed::requests(int index) const {
+  QFile log(device(index).logs_dir + "/requests.log");
+  QList<QJsonObject> requests;
+  if (!log.open(QIODevice::ReadOnly)) return requests;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (!request.isEmpty()) requests << request;
+  }
+  return requests;
+}
+
 QString DeviceTestbed::source_dir() {
   const QString configured = qEnvironmentVariable("CORVEXA_SOURCE_DIR");
   if (!configured.isEmpty()) return configured;

@@ -72,6 +72,9 @@ public:
   // The device records scripts/devices wrote into the settings folder's
   // registry, in its order.
   QList<QJsonObject> registered_devices() const;
+  // Every request a device's APIs answered so far, oldest first, as devsim
+  // logs them ({"api", "method", "path", "query", ...}).
+  QList<QJsonObject> requests(int index) const;
   QString known_hosts() const { return settings_dir_ + "/known_hosts"; }
   // Private key of a role ("viewer", "operator", "admin"); `.pub` beside it.
   QString key(const QString& role) const { return settings_dir_ + "/keys/" + role + ".id"; }

@@ -81,9 +81,7 @@ protected:
   // The stream files the device was sent, in the order of its request log.
   QStringList uploaded_streams() const {
     QStringList sent;
-    for (const QByteArray& line :
-         read_file(bed_->device(1).logs_dir + "/requests.log").split('\n')) {
-      const QJsonObject request = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& request : bed_->requests(1)) {
       const QString method = request["method"].toString();
       const QString path = request["path"].toString();
       if ((method == "PUT" || method == "POST") && path.startsWith("/api/conf/etc/ai/streams/"))
