@@ -2,7 +2,7 @@
 
 #include "config/configuration_manager.h"
 #include "config/raw_config_parser_notifable.h"
-#include "pipelines/editor/pipeline_keys.h"
+#include "pipelines/pipeline_keys.h"
 
 namespace corvexa::pipelines {
 

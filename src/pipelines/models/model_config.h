@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "pipelines/pipeline_keys.h"
+
 namespace corvexa::config {
 class ConfigurationManager;
 class RawConfigParserNotifable;
@@ -16,8 +18,6 @@ class RawConfigParserNotifable;
 
 namespace corvexa::pipelines {
 
-inline constexpr const char* PGIE_SECTION = "pgie";
-inline constexpr const char* CONFIG_FILE_PATH_KEY = "config-file-path";
 inline constexpr const char* LABEL_FILE_KEY = "labelfile-path";
 
 QString get_configuration_pipeline_model_config_name(const config::ConfigurationManager& manager,

@@ -1,5 +1,6 @@
 #pragma once
-// Names in a pipeline's folder that several parts of the editor use.
+// Names in a pipeline's files that the pipeline editor, the models and the
+// analytics parts share.
 
 #include <QString>
 
@@ -9,6 +10,7 @@ inline constexpr const char* PIPELINE_FILE = "pipeline.ini";
 inline constexpr const char* ANALYTICS_FILE = "analytics.ini";
 
 inline constexpr const char* PGIE_SECTION = "pgie";
+inline constexpr const char* CONFIG_FILE_PATH_KEY = "config-file-path";
 inline constexpr const char* PGIE_ENABLED_KEY = "enabled";
 inline constexpr const char* SGIE_SECTION_PREFIX = "sgie";
 inline constexpr const char* SGIE_ENABLE_KEY = "enable";
