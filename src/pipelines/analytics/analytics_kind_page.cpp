@@ -8,6 +8,7 @@
 #include "config/configuration_manager.h"
 #include "config/raw_config_parser_notifable.h"
 #include "pipelines/analytics/abstract_active_manipulator.h"
+#include "pipelines/analytics/active_class_list.h"
 #include "pipelines/analytics/analytics_editor_context.h"
 
 namespace corvexa::pipelines {
@@ -36,6 +37,8 @@ void AnalyticsKindPage::build(AbstractActiveManipulator* manipulator) {
   properties_->addWidget(new QLabel(
       QStringLiteral("<small>For which analytic rules should be applied</small>"), group));
   class_area_ = new QVBoxLayout;
+  class_list_ = new ActiveClassList(context_->manager, context_->analytics_name, section(), group);
+  class_area_->addWidget(class_list_);
   properties_->addLayout(class_area_);
   layout->addWidget(group);
   layout->addStretch();
@@ -70,6 +73,7 @@ void AnalyticsKindPage::set_default_values() {
 void AnalyticsKindPage::stop() {
   for (config::BoundEditor* editor : editors_) editor->stop();
   if (manipulator_) manipulator_->stop();
+  if (class_list_) class_list_->stop();
 }
 
 }  // namespace corvexa::pipelines

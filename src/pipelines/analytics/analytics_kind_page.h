@@ -20,6 +20,7 @@ class CheckboxActive;
 namespace corvexa::pipelines {
 
 class AbstractActiveManipulator;
+class ActiveClassList;
 struct AnalyticsEditorContext;
 
 class AnalyticsKindPage : public QWidget {
@@ -36,7 +37,8 @@ public:
   AnalyticsKind kind() const { return kind_; }
   AbstractActiveManipulator* manipulator() const { return manipulator_; }
   config::CheckboxActive* enabled() const { return enabled_; }
-  // Where the class chooser of the section's `class-id` goes.
+  // The class chooser of the section's `class-id`, and the area it sits in.
+  ActiveClassList* class_list() const { return class_list_; }
   QVBoxLayout* class_chooser_area() const { return class_area_; }
 
 protected:
@@ -57,6 +59,7 @@ private:
   config::CheckboxActive* enabled_ = nullptr;
   QVBoxLayout* properties_ = nullptr;
   QVBoxLayout* class_area_ = nullptr;
+  ActiveClassList* class_list_ = nullptr;
   QList<config::BoundEditor*> editors_;
 };
 

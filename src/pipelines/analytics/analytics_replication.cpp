@@ -4,7 +4,7 @@
 #include "config/configuration_manager.h"
 #include "config/raw_config_parser_notifable.h"
 #include "pipelines/analytics/analytics_constants.h"
-#include "pipelines/analytics/analytics_sources.h"
+#include "pipelines/editor/pipeline_sources.h"
 #include "pipelines/pipelines_logging.h"
 
 namespace corvexa::pipelines {
@@ -33,7 +33,7 @@ int re_identify_stream_id(config::ConfigurationManager* manager, const QString& 
   if (!manager) return -1;
   config::RawConfigParserNotifable* pipeline = manager->get_configuration(pipeline_name);
   if (!pipeline) return -1;
-  return static_cast<int>(analytics_source_list(*pipeline).indexOf(stream_id));
+  return static_cast<int>(get_source_list_from_config(pipeline).indexOf(stream_id));
 }
 
 bool replicate_shadow_section_to_target_section(QObject* origin,
@@ -77,7 +77,7 @@ ReplicationReport re_replicate_all_shadow_configs(QObject* origin,
     qCWarning(LOG_ANALYTICS) << "Analytics not replicated: the pipeline files cannot be read";
     return report;
   }
-  const QStringList sources = analytics_source_list(*pipeline);
+  const QStringList sources = get_source_list_from_config(pipeline);
 
   // Device sections are found by scanning the file once rather than probing
   // all 64 positions of every kind.

@@ -7,7 +7,7 @@
 #include "pipelines/analytics/analytics_constants.h"
 #include "pipelines/analytics/analytics_replication.h"
 #include "pipelines/analytics/class_id_selection.h"
-#include "pipelines/analytics/pipeline_labels.h"
+#include "pipelines/models/model_config.h"
 
 namespace corvexa::pipelines {
 
@@ -100,7 +100,8 @@ QMap<QString, QStringList> get_all_active_roi_names_and_classes(
     if (!is_device_section(section, roi)) continue;
     const auto rules = rules_of(*analytics, section, roi.rule_prefix);
     if (rules.isEmpty()) continue;
-    if (!labels) labels = analytics_pgie_labels(manager, pipeline_id);
+    if (!labels)
+      labels = get_configuration_pipeline_pgie_model_labels_for_pipeline(*manager, pipeline_id);
     const QStringList chosen =
         class_labels_for_value(analytics->get(section, CLASS_ID_KEY, ALL_CLASSES), *labels);
     for (const auto& rule : rules) classes[rule.first] = chosen;

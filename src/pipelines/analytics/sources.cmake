@@ -2,6 +2,7 @@
 # stream positions, the rule counts, and the drawing editor with its pages.
 list(APPEND PIPELINES_SOURCES
   analytics/abstract_active_manipulator.cpp analytics/abstract_active_manipulator.h
+  analytics/active_class_list.cpp analytics/active_class_list.h
   analytics/active_direction_manipulator.cpp analytics/active_direction_manipulator.h
   analytics/active_lc_manipulator.cpp analytics/active_lc_manipulator.h
   analytics/active_poly_roi_manipulator.cpp analytics/active_poly_roi_manipulator.h
@@ -16,12 +17,10 @@ list(APPEND PIPELINES_SOURCES
   analytics/analytics_replication.cpp analytics/analytics_replication.h
   analytics/analytics_rules.cpp analytics/analytics_rules.h
   analytics/analytics_shape.cpp analytics/analytics_shape.h
-  analytics/analytics_sources.cpp analytics/analytics_sources.h
   analytics/class_id_selection.cpp analytics/class_id_selection.h
   analytics/direction_detection_widget.cpp analytics/direction_detection_widget.h
   analytics/graphics_widget.cpp analytics/graphics_widget.h
   analytics/line_crossing_widget.cpp analytics/line_crossing_widget.h
-  analytics/pipeline_labels.cpp analytics/pipeline_labels.h
   analytics/poly_line_roi_customized.cpp analytics/poly_line_roi_customized.h
   analytics/roi_filtering_widget.cpp analytics/roi_filtering_widget.h
   analytics/roi_overcrowding_widget.cpp analytics/roi_overcrowding_widget.h

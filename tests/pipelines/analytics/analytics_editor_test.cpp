@@ -14,12 +14,15 @@
 #include "analytics_test_support.h"
 #include "config/raw_config_parser_notifable.h"
 #include "pipelines/analytics/abstract_active_manipulator.h"
+#include "pipelines/analytics/active_class_list.h"
 #include "pipelines/analytics/analytics_host.h"
 #include "pipelines/analytics/analytics_kind_page.h"
 #include "pipelines/analytics/analytics_management.h"
 #include "pipelines/analytics/analytics_shape.h"
 #include "pipelines/analytics/graphics_widget.h"
 #include "pipelines/analytics/shape_handle.h"
+#include "pipelines/models/classes_select_widget.h"
+#include "pipelines/models/detection_class_small_widget.h"
 
 namespace corvexa::pipelines {
 namespace {
@@ -54,7 +57,7 @@ const QString STREAM2_REGION =
     "[property]\nenable = 1\nconfig-width = 1920\nconfig-height = 1080\n"
     "[EDITOR_roi-filtering-stream-stream2]\nenable = 1\nroi-gate = 100;100;300;100;300;300\n";
 
-class EditorTest : public ::testing::Test {
+class AnalyticsEditorTest : public ::testing::Test {
 protected:
   void open(const QString& sources, const QString& analytics) {
     cache_.set_sources(sources);
@@ -81,7 +84,7 @@ protected:
   std::unique_ptr<AnalyticsManagement> editor_;
 };
 
-TEST_F(EditorTest, AddingARegionStoresItAndReplicatesToTheStreamsPosition) {
+TEST_F(AnalyticsEditorTest, AddingARegionStoresItAndReplicatesToTheStreamsPosition) {
   open("stream1,stream2", "[property]\nenable = 1\n");
   host_.name_answer = "Door";
 
@@ -100,7 +103,7 @@ TEST_F(EditorTest, AddingARegionStoresItAndReplicatesToTheStreamsPosition) {
   EXPECT_EQ(cache_.analytics()->get(editor, "roi-door"), door);
 }
 
-TEST_F(EditorTest, CornerDraggedOffThePictureIsClampedIntoTheSpace) {
+TEST_F(AnalyticsEditorTest, CornerDraggedOffThePictureIsClampedIntoTheSpace) {
   open("stream1,stream2", STREAM2_REGION);
   const auto& records = list(AnalyticsKind::ROI)->records();
   ASSERT_EQ(records.size(), 1);
@@ -115,7 +118,7 @@ TEST_F(EditorTest, CornerDraggedOffThePictureIsClampedIntoTheSpace) {
             "100;100;300;100;0;1080");
 }
 
-TEST_F(EditorTest, OnlyTheActivePagesShapesTakeTheMouse) {
+TEST_F(AnalyticsEditorTest, OnlyTheActivePagesShapesTakeTheMouse) {
   open("stream2", STREAM2_REGION +
                       "[EDITOR_direction-detection-stream-stream2]\nenable = 1\n"
                       "direction-exit = 500;500;700;500\n");
@@ -137,7 +140,7 @@ TEST_F(EditorTest, OnlyTheActivePagesShapesTakeTheMouse) {
             "500;500;800;600");
 }
 
-TEST_F(EditorTest, DeletingTheLastLineTurnsTheKindOffAndRemovesTheDeviceSection) {
+TEST_F(AnalyticsEditorTest, DeletingTheLastLineTurnsTheKindOffAndRemovesTheDeviceSection) {
   open("stream2",
        "[EDITOR_line-crossing-stream-stream2]\nenable = 1\n"
        "line-crossing-fence = 10;10;20;20;30;30;40;40\n");
@@ -155,7 +158,7 @@ TEST_F(EditorTest, DeletingTheLastLineTurnsTheKindOffAndRemovesTheDeviceSection)
   EXPECT_EQ(list(AnalyticsKind::LC)->list()->count(), 0);
 }
 
-TEST_F(EditorTest, RenameAcceptsLettersAndDigitsOnly) {
+TEST_F(AnalyticsEditorTest, RenameAcceptsLettersAndDigitsOnly) {
   open("stream2", STREAM2_REGION);
   QListWidgetItem* item = list(AnalyticsKind::ROI)->list()->item(0);
 
@@ -172,7 +175,7 @@ TEST_F(EditorTest, RenameAcceptsLettersAndDigitsOnly) {
             "100;100;300;100;300;300");
 }
 
-TEST_F(EditorTest, UnselectedStreamKeepsItsWorkAndShowsTheWarning) {
+TEST_F(AnalyticsEditorTest, UnselectedStreamKeepsItsWorkAndShowsTheWarning) {
   open("stream1", STREAM2_REGION);
 
   EXPECT_EQ(editor_->position(), -1);
@@ -188,7 +191,7 @@ TEST_F(EditorTest, UnselectedStreamKeepsItsWorkAndShowsTheWarning) {
   EXPECT_TRUE(editor_->property("syncing").toBool());
 }
 
-TEST_F(EditorTest, MissingOrBrokenPictureLeavesAPlainCanvasOfTheSpace) {
+TEST_F(AnalyticsEditorTest, MissingOrBrokenPictureLeavesAPlainCanvasOfTheSpace) {
   cache_.write("etc/ai/streams/stream2_background.jpg", "not a picture");
   open("stream2", "[property]\nenable = 1\n");
 
@@ -204,7 +207,7 @@ TEST_F(EditorTest, MissingOrBrokenPictureLeavesAPlainCanvasOfTheSpace) {
   EXPECT_TRUE(editor_->view()->has_background());
 }
 
-TEST_F(EditorTest, MissingKeysGetTheirDefaultsWhenTheFileLoads) {
+TEST_F(AnalyticsEditorTest, MissingKeysGetTheirDefaultsWhenTheFileLoads) {
   open("stream2", "[property]\nenable = 1\n");
   EXPECT_EQ(cache_.section("EDITOR_roi-filtering-stream-stream2"),
             "enable=0;inverse-roi=0;class-id=-1");
@@ -215,6 +218,37 @@ TEST_F(EditorTest, MissingKeysGetTheirDefaultsWhenTheFileLoads) {
   EXPECT_EQ(cache_.section("EDITOR_direction-detection-stream-stream2"),
             "enable=0;mode=loose;class-id=-1");
   EXPECT_EQ(cache_.section("roi-filtering-stream-0"), "<none>");
+}
+
+TEST_F(AnalyticsEditorTest, TheClassChooserStoresAllAsMinusOneAndOtherwiseTheIndexes) {
+  cache_.write("etc/ai/models/detectors/people.ini",
+               "[property]\nlabelfile-path = /opt/ai/models/people/labels.txt\n");
+  cache_.write("opt/ai/models/people/labels.txt", "person\nbag\ncar\nbike\ndog\n");
+  cache_.manager()->load_configuration_from_str(
+      test::PIPELINE,
+      "[source]\nsources = stream2\n[pgie]\nconfig-file-path = @detectors/people.ini\n");
+  cache_.set_analytics(
+      "[property]\nenable = 1\n[EDITOR_line-crossing-stream-stream2]\nclass-id = 1;3\n");
+  editor_ = std::make_unique<AnalyticsManagement>(nullptr, &host_, cache_.manager(), "stream2");
+  const QString section = "EDITOR_line-crossing-stream-stream2";
+  ClassesSelectWidget* chooser = editor_->page(AnalyticsKind::LC)->class_list()->chooser();
+  ASSERT_EQ(chooser->tiles().size(), 5);
+  EXPECT_EQ(chooser->get_selected_ids_list(), (QStringList{"1", "3"}));
+  EXPECT_EQ(
+      editor_->page(AnalyticsKind::ROI)->class_list()->chooser()->get_selected_ids_list().size(), 5)
+      << "a section without class-id applies to all classes";
+
+  chooser->select_all();
+  EXPECT_EQ(cache_.analytics()->get(section, "class-id"), "-1");
+  chooser->select_none();
+  QTest::mouseClick(chooser->tiles().at(0), Qt::LeftButton);
+  QTest::mouseClick(chooser->tiles().at(2), Qt::LeftButton);
+  EXPECT_EQ(cache_.analytics()->get(section, "class-id"), "0;2");
+
+  // Another origin changing the value moves the chooser.
+  cache_.analytics()->set(section, "class-id", "4");
+  cache_.analytics()->notify_changed(section, nullptr);
+  EXPECT_EQ(chooser->get_selected_ids_list(), QStringList{"4"});
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "pipelines/analytics/analytics_palette.h"
 #include "pipelines/analytics/analytics_replication.h"
 #include "pipelines/analytics/analytics_rules.h"
-#include "pipelines/analytics/analytics_sources.h"
 #include "pipelines/analytics/class_id_selection.h"
 #include "pipelines/analytics/rule_names.h"
+#include "pipelines/editor/pipeline_sources.h"
 
 namespace corvexa::pipelines {
 namespace {
