@@ -1,12 +1,12 @@
 #include "device_state.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QUuid>
 
 namespace corvexa::devsim {
 
 namespace {
-
-const QStringList kActions{"start", "stop", "restart", "enable", "disable", "reload"};
 
 // A syntactically plausible key so that the console's length checks pass.
 QString seed_key(const QString& alias) {
@@ -18,14 +18,28 @@ QJsonObject user_json(const DeviceState::User& u) {
   return {{"alias", u.alias}, {"role", u.role}, {"enabled", u.enabled}};
 }
 
+// The wall-clock time of a steady-clock moment, as systemctl prints it.
+QString wall_time(DeviceState::Clock::time_point when) {
+  const auto ago =
+      std::chrono::duration_cast<std::chrono::milliseconds>(DeviceState::Clock::now() - when);
+  const QDateTime at = QDateTime::currentDateTimeUtc().addMSecs(-ago.count());
+  return QLocale::c().toString(at, "ddd yyyy-MM-dd HH:mm:ss 'UTC'");
+}
+
+QString active_line(const DeviceState::Service& s) {
+  if (s.active_state == "active") return "active (running) since " + wall_time(s.since);
+  if (s.active_state == "activating") return "activating (start) since " + wall_time(s.since);
+  return "inactive (dead) since " + wall_time(s.since);
+}
+
 }  // namespace
 
-DeviceState::DeviceState() {
+DeviceState::DeviceState(Clock::duration restart_time) : restart_time_(restart_time) {
   for (const char* name :
        {"ssh", "mosquitto", "victoria-metrics", "ai-eventbus@base", "ai-tampering", "ai-api-guest",
         "ai-api-oper", "ai-api-admin", "ai-rtsp-server", "grafana-server"})
-    services_.insert(name, {true, true});
-  services_.insert("ai-recorder", {false, false});
+    services_.insert(name, UnitState(true, true, booted_));
+  services_.insert("ai-recorder", UnitState(false, false, booted_));
   seed_users();
 }
 
@@ -38,38 +52,44 @@ void DeviceState::seed_users() {
 
 void DeviceState::add_pipeline_service(const QString& pipeline, bool running) {
   std::lock_guard lock(mutex_);
-  services_.insert("ai-deepstream@" + pipeline, {running, running});
+  services_.insert("ai-deepstream@" + pipeline, UnitState(running, running, booted_));
 }
 
-std::optional<DeviceState::Service> DeviceState::service_locked(const QString& name) {
-  const auto it = services_.constFind(name);
-  if (it != services_.constEnd()) return *it;
+UnitState* DeviceState::unit_locked(const QString& name) {
+  const auto it = services_.find(name);
+  if (it != services_.end()) return &*it;
   // Pipelines created by the console get their unit on first use, stopped.
   if (name.startsWith("ai-deepstream@") && name.size() > 14)
-    return services_.insert(name, {false, false}).value();
-  return std::nullopt;
+    return &*services_.insert(name, UnitState(false, false, Clock::now()));
+  return nullptr;
+}
+
+DeviceState::Service DeviceState::view(const UnitState& unit) const {
+  const auto now = Clock::now();
+  return {unit.active_state(now), unit.enabled(), unit.since(now)};
 }
 
 std::optional<DeviceState::Service> DeviceState::service(const QString& name) {
   std::lock_guard lock(mutex_);
-  return service_locked(name);
+  const UnitState* unit = unit_locked(name);
+  if (!unit) return std::nullopt;
+  return view(*unit);
 }
 
 QMap<QString, QString> DeviceState::service_states() {
   std::lock_guard lock(mutex_);
   QMap<QString, QString> states;
+  const auto now = Clock::now();
   for (auto it = services_.cbegin(); it != services_.cend(); ++it)
-    states.insert(it.key(), it->active ? "active" : "inactive");
+    states.insert(it.key(), it->active_state(now));
   return states;
 }
 
-bool DeviceState::apply(Service& service, const QString& action) {
-  if (!kActions.contains(action)) return false;
-  if (action == "start" || action == "restart" || action == "reload") service.active = true;
-  if (action == "stop") service.active = false;
-  if (action == "enable") service.enabled = true;
-  if (action == "disable") service.enabled = false;
-  return true;
+QString DeviceState::pipeline_status(const QString& pipeline) {
+  const auto s = service("ai-deepstream@" + pipeline);
+  if (!s) return "stopped";
+  if (s->active_state == "activating") return "starting";
+  return s->active() ? "running" : "stopped";
 }
 
 QJsonObject DeviceState::action_result(const QString& service, const QString& action) {
@@ -79,9 +99,8 @@ QJsonObject DeviceState::action_result(const QString& service, const QString& ac
 
 std::optional<QString> DeviceState::run_action(const QString& name, const QString& action) {
   std::lock_guard lock(mutex_);
-  auto current = service_locked(name);
-  if (!current || !apply(*current, action)) return std::nullopt;
-  services_[name] = *current;
+  UnitState* unit = unit_locked(name);
+  if (!unit || !unit->apply(action, Clock::now(), restart_time_)) return std::nullopt;
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   outputs_.insert(id, {Clock::now() + kOutputDelay, action_result(name, action)});
   return id;
@@ -102,8 +121,7 @@ QString DeviceState::status_text(const QString& name) {
              "● %1.service - %1\n"
              "     Loaded: loaded (/etc/systemd/system/%1.service; %2; vendor preset: enabled)\n"
              "     Active: %3\n")
-      .arg(name, s->enabled ? "enabled" : "disabled",
-           s->active ? "active (running) since Mon 2024-05-06 08:00:00 UTC" : "inactive (dead)");
+      .arg(name, s->enabled ? "enabled" : "disabled", active_line(*s));
 }
 
 bool DeviceState::is_role(const QString& role) {

@@ -9,16 +9,22 @@
 #include <mutex>
 #include <optional>
 
+#include "unit_state.h"
+
 namespace corvexa::devsim {
 
 // The device's run-time state that does not live in files: system services,
-// pending action outputs, user accounts and the firewall switch.
+// pending action outputs, user accounts and the firewall switch. Any API
+// thread may call it; one mutex guards everything.
 class DeviceState {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = UnitState::Clock;
+  // A service as seen at one moment.
   struct Service {
-    bool active = false;
+    QString active_state;  // "active", "activating" or "inactive"
     bool enabled = false;
+    Clock::time_point since;
+    bool active() const { return active_state == "active"; }
   };
   struct User {
     QString alias;
@@ -27,11 +33,16 @@ public:
     QString key;
   };
 
-  DeviceState();
+  // A restarted unit is "activating" for `restart_time` before it is active
+  // again, the while a pipeline takes to load its models.
+  explicit DeviceState(Clock::duration restart_time = kRestartTime);
 
   void add_pipeline_service(const QString& pipeline, bool running);
   std::optional<Service> service(const QString& name);
   QMap<QString, QString> service_states();
+  // The status the device reports for a pipeline: "running", "starting" while
+  // its unit comes up, "stopped".
+  QString pipeline_status(const QString& pipeline);
   // Runs an action and returns the id of the request that will hold its output,
   // or nothing for an unknown service or action.
   std::optional<QString> run_action(const QString& service, const QString& action);
@@ -52,18 +63,21 @@ public:
   void enable_firewall();
 
   static constexpr auto kOutputDelay = std::chrono::milliseconds(900);
+  static constexpr auto kRestartTime = std::chrono::milliseconds(3000);
 
 private:
   struct Pending {
     Clock::time_point ready_at;
     QJsonObject output;
   };
-  bool apply(Service& service, const QString& action);
-  std::optional<Service> service_locked(const QString& name);
+  UnitState* unit_locked(const QString& name);
+  Service view(const UnitState& unit) const;
   void seed_users();
 
   std::mutex mutex_;
-  QMap<QString, Service> services_;
+  const Clock::duration restart_time_;
+  const Clock::time_point booted_ = Clock::now();
+  QMap<QString, UnitState> services_;
   QMap<QString, Pending> outputs_;
   QList<User> users_;
   bool firewall_ = false;

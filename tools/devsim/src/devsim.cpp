@@ -32,7 +32,7 @@ Devsim::Devsim(Options options)
     : options_(std::move(options)),
       tree_(std::make_unique<DeviceTree>(options_.root)),
       catalog_(std::make_unique<DeviceCatalog>(*tree_)),
-      state_(std::make_unique<DeviceState>()),
+      state_(std::make_unique<DeviceState>(std::chrono::milliseconds(options_.restart_ms))),
       faults_(std::make_unique<Faults>(options_.faults)),
       log_(std::make_unique<RequestLog>(options_.request_log)),
       media_(std::make_unique<MediaIndex>(*tree_)),
@@ -97,7 +97,8 @@ void Devsim::start_side_services() {
       !MetricsFiller(*catalog_, options_.vm_url).fill(options_.fill_metrics_days))
     std::fprintf(stderr, "devsim: importing metrics into %s failed\n", qPrintable(options_.vm_url));
   if (!options_.mqtt_url.isEmpty()) {
-    feeder_ = std::make_unique<MqttFeeder>(*catalog_, *alerts_, options_.mqtt_url, options_.serial);
+    feeder_ = std::make_unique<MqttFeeder>(*catalog_, *state_, *alerts_, options_.mqtt_url,
+                                           options_.serial);
     feeder_->start();
   }
   if (!options_.discovery_iface.isEmpty()) {

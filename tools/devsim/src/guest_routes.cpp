@@ -66,11 +66,9 @@ void GuestRoutes::segments(const httplib::Request& req, httplib::Response& res,
 void GuestRoutes::pipelines(httplib::Response& res) const {
   QJsonArray items;
   for (const auto& p : parts_.catalog.pipelines()) {
-    const auto service = parts_.state.service("ai-deepstream@" + p.id);
-    const bool running = service && service->active;
     items.append(QJsonObject{{"pipeline", p.id},
                              {"name", p.name},
-                             {"status", running ? "running" : "stopped"},
+                             {"status", parts_.state.pipeline_status(p.id)},
                              {"sources", QJsonArray::fromStringList(p.sources)}});
   }
   Reply::ok(res, items);

@@ -9,6 +9,7 @@
 
 #include "alert_store.h"
 #include "device_catalog.h"
+#include "device_state.h"
 
 namespace corvexa::devsim {
 
@@ -26,9 +27,10 @@ double wave(qint64 tick, double scale) {
 
 }  // namespace
 
-MqttFeeder::MqttFeeder(const DeviceCatalog& catalog, AlertStore& alerts, QString broker_url,
-                       QString serial)
+MqttFeeder::MqttFeeder(const DeviceCatalog& catalog, DeviceState& state, AlertStore& alerts,
+                       QString broker_url, QString serial)
     : catalog_(catalog),
+      state_(state),
       alerts_(alerts),
       broker_url_(std::move(broker_url)),
       serial_(std::move(serial)) {}
@@ -145,7 +147,8 @@ void MqttFeeder::publish_statistics(qint64 now) {
   publish("statistics/cpu", event({{"name", "idle"}}, 62 + (now / 1000) % 20, now));
   publish("statistics/tegrastats", event({{"name", "TMP_CPU"}}, 48 + (now / 1000) % 7, now));
   for (const auto& p : catalog_.pipelines())
-    publish("statistics/status", event({{"name", p.id}, {"status", "running"}}, 1, now));
+    publish("statistics/status",
+            event({{"name", p.id}, {"status", state_.pipeline_status(p.id)}}, 1, now));
 }
 
 void MqttFeeder::publish_alerts(qint64 tick, qint64 now) {

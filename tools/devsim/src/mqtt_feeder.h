@@ -14,13 +14,15 @@ namespace corvexa::devsim {
 
 class AlertStore;
 class DeviceCatalog;
+class DeviceState;
 
 // Publishes what a running device puts on its event bus: frame rates and
 // detection metrics every second, system statistics, and now and then an
 // alert (also kept for the alerts pull). A missing broker is retried quietly.
 class MqttFeeder {
 public:
-  MqttFeeder(const DeviceCatalog& catalog, AlertStore& alerts, QString broker_url, QString serial);
+  MqttFeeder(const DeviceCatalog& catalog, DeviceState& state, AlertStore& alerts,
+             QString broker_url, QString serial);
   ~MqttFeeder();
   MqttFeeder(const MqttFeeder&) = delete;
   MqttFeeder& operator=(const MqttFeeder&) = delete;
@@ -42,6 +44,7 @@ private:
   void publish_alerts(qint64 tick, qint64 now_ms);
 
   const DeviceCatalog& catalog_;
+  DeviceState& state_;
   AlertStore& alerts_;
   QString broker_url_;
   QString serial_;

@@ -17,6 +17,16 @@ bool set_port(int& port, const QString& text) {
   return true;
 }
 
+Setter milliseconds(int Options::*member) {
+  return [member](Options& o, const QString& v) {
+    bool ok = false;
+    const int value = v.toInt(&ok);
+    if (!ok || value < 0) return false;
+    o.*member = value;
+    return true;
+  };
+}
+
 Setter text(QString Options::*member) {
   return [member](Options& o, const QString& v) {
     o.*member = v;
@@ -43,6 +53,7 @@ const QMap<QString, Setter>& valued_options() {
       {"--request-log", text(&Options::request_log)},
       {"--faults", text(&Options::faults)},
       {"--fill-metrics-days", port(&Options::fill_metrics_days)},
+      {"--restart-ms", milliseconds(&Options::restart_ms)},
   };
   return setters;
 }
@@ -79,7 +90,7 @@ QString Options::usage() {
          "  [--oper-port 3300] [--admin-port 3400] [--vm-url http://127.0.0.1:8428]\n"
          "  [--mqtt-url tcp://127.0.0.1:1883] [--serial SN] [--name NAME]\n"
          "  [--discovery-iface IFACE] [--request-log FILE] [--faults FILE]\n"
-         "  [--fill-metrics-days N]\n";
+         "  [--fill-metrics-days N] [--restart-ms 3000]\n";
 }
 
 }  // namespace corvexa::devsim

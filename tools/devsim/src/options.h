@@ -24,6 +24,7 @@ public:
   QString request_log;
   QString faults;
   int fill_metrics_days = 0;
+  int restart_ms = 3000;
 
   // Returns the options or, through `error`, why the command line is refused.
   static std::optional<Options> parse(const QStringList& arguments, QString* error);

@@ -39,38 +39,133 @@ QByteArray stream_file(const QString& name, int type, const QString& uri, bool r
   return text.toUtf8();
 }
 
-QByteArray pipeline_file(const QString& name, const QString& sources, const QString& model) {
+// What sets one seeded pipeline apart from the other.
+struct PipelineSeed {
+  QString name;
+  QString sources;
+  QString detector;  // the `pgie` model reference
+  QString log_level;
+  QString tracker;  // the tracker library's name
+  int bitrate;
+  QString classifiers;  // the `sgie<n>` sections
+};
+
+QByteArray pipeline_file(const PipelineSeed& p) {
   return QString(
              "[application]\nuser-given-name = %1\nenable-perf-measurement = 1\n"
-             "perf-measurement-interval-sec = 5\n\n[log]\nlevel = INFO\n"
+             "perf-measurement-interval-sec = 5\n\n[log]\nlevel = %4\n"
              "logdir = /var/log/ai/deepstream\nlogmaxbytes = 1000000\nlogcount = 5\n\n"
              "[status]\nstatusdir = /var/run/ai/deepstream\n\n[source]\nsources = %2\n\n"
              "[streammux]\nwidth = 1920\nheight = 1080\nbatched-push-timeout = 40000\n"
              "enable-padding = 1\nattach-sys-ts = 1\n\n[tiler]\nwidth = 1920\nheight = 1080\n"
-             "keep-aspect = 0\n\n[encoder]\nbitrate = 2097152\n\n[nvosd]\ndisplay-clock = 1\n"
+             "keep-aspect = 0\n\n[encoder]\nbitrate = %6\n\n[nvosd]\ndisplay-clock = 1\n"
              "clock-color = 0xff0000ff\nclock-font-size = 16\nclock-font = Arial\n"
              "display-text = 1\ndisplay-bbox = 1\nhw-blend-enable = 0\nprocess-mode = 2\n\n"
              "[recorder]\nsmart_rec_enabled = 1\nenabled = 1\nrec_segment_time = 600\n\n"
              "[pgie]\nenabled = 1\nconfig-file-path = %3\ninterval = 5\n\n[tracker]\n"
-             "ll-lib-file = /opt/nvidia/deepstream/deepstream-5.0/lib/libnvds_mot_klt.so\n"
+             "ll-lib-file = /opt/nvidia/deepstream/deepstream-5.0/lib/%5\n"
              "iou-threshold = 0.7\ndisplay-tracking-id = 0\ntracker-width = 640\n"
-             "tracker-height = 384\ngpu_id = 0\nenable_batch_process = 1\n\n[sgie1]\nenable = 1\n"
-             "config-file-path = @classifiers/vehicle_color.ini\noperate-on-class-ids = 1:2\n\n"
+             "tracker-height = 384\ngpu_id = 0\nenable_batch_process = 1\n\n%7"
              "[analytics]\nconfig-file-path = analytics.ini\n")
-      .arg(name, sources, model)
+      .arg(p.name, p.sources, p.detector, p.log_level, p.tracker)
+      .arg(p.bitrate)
+      .arg(p.classifiers)
       .toUtf8();
 }
 
-QByteArray model_file(const QString& labels, const QString& engine) {
+QString classifier_section(int n, bool enabled, const QString& model, const QString& classes) {
+  return QString("[sgie%1]\nenable = %2\nconfig-file-path = %3\noperate-on-class-ids = %4\n\n")
+      .arg(n)
+      .arg(enabled ? 1 : 0)
+      .arg(model, classes);
+}
+
+// One model of the inference engine: its configuration file and, below
+// opt/ai/models, the folder of its engine and label file.
+struct ModelSeed {
+  QString config;
+  QString folder;
+  QStringList labels;  // empty: the device lacks the label file
+  bool classifier = false;
+  QString blend;        // `hw-blend-color-attr`; empty: none
+  QString class_attrs;  // the per-class `class-attrs-<id>` sections
+};
+
+QByteArray detector_file(const ModelSeed& m, int classes) {
+  QString text = QString(
+                     "[property]\ngpu-id = 0\nnet-scale-factor = 0.0039215697906911373\n"
+                     "model-engine-file = /opt/ai/models/%1/model.engine\n"
+                     "labelfile-path = /opt/ai/models/%1/labels.txt\nbatch-size = 2\n"
+                     "network-mode = 2\nnum-detected-classes = %2\ninterval = 0\n"
+                     "gie-unique-id = 1\n")
+                     .arg(m.folder)
+                     .arg(classes);
+  if (!m.blend.isEmpty()) text += "hw-blend-color-attr = " + m.blend + "\n";
+  text += "\n[class-attrs-all]\npre-cluster-threshold = 0.25\nborder-color = 0.8;0.8;0.8;0.8\n\n";
+  return (text + m.class_attrs).toUtf8();
+}
+
+QByteArray classifier_file(const ModelSeed& m) {
   return QString(
-             "[property]\ngpu-id = 0\nnet-scale-factor = 0.0039215697906911373\n"
-             "model-engine-file = %2\nlabelfile-path = %1\nbatch-size = 2\nnetwork-mode = 2\n"
-             "num-detected-classes = 4\ninterval = 0\ngie-unique-id = 1\n"
-             "hw-blend-color-attr = 0,0.80,0.20,0.20,0.30:1,0.20,0.20,0.80,0.30\n\n"
-             "[class-attrs-all]\npre-cluster-threshold = 0.25\nborder-color = 0.8;0.8;0.8;0.8\n\n"
-             "[class-attrs-0]\npre-cluster-threshold = 0.4\nborder-color = 0.9;0.1;0.1;1.0\n")
-      .arg(labels, engine)
+             "[property]\ngpu-id = 0\nnet-scale-factor = 1\n"
+             "model-engine-file = /opt/ai/models/%1/model.engine\n"
+             "labelfile-path = /opt/ai/models/%1/labels.txt\nbatch-size = 16\n"
+             "network-mode = 1\nnetwork-type = 1\nprocess-mode = 2\nmodel-color-format = 1\n"
+             "gie-unique-id = 2\noperate-on-gie-id = 1\nclassifier-threshold = 0.51\n")
+      .arg(m.folder)
       .toUtf8();
+}
+
+QByteArray labels_file(const QStringList& labels) { return (labels.join('\n') + '\n').toUtf8(); }
+
+// The common models every pipeline may use and the customised copies of two
+// pipelines; one common detector lacks its label file, as on devices where a
+// model's package was only half installed.
+QList<ModelSeed> seeded_models() {
+  const QString common = "etc/ai/models/";
+  const QString pipelines = "etc/ai/deepstream_multi/";
+  const QStringList people_vehicles{"person", "car", "bicycle", "truck"};
+  return {
+      {common + "detectors/people_vehicles.ini", "detectors/people_vehicles", people_vehicles,
+       false, "0,0.80,0.20,0.20,0.30:1,0.20,0.20,0.80,0.30",
+       "[class-attrs-0]\npre-cluster-threshold = 0.4\nborder-color = 0.9;0.1;0.1;1.0\n"},
+      {common + "detectors/vehicles.ini",
+       "detectors/vehicles",
+       {"car", "bus", "truck", "motorcycle", "bicycle", "van"},
+       false,
+       {},
+       "[class-attrs-1]\nborder-color = 0.95;0.75;0.05;1.0\n\n"
+       "[class-attrs-3]\npre-cluster-threshold = 0.35\n"},
+      {common + "detectors/face_detector.v1.ini", "detectors/face_detector_v1", {}, false, {}, {}},
+      {common + "classifiers/vehicle_color.ini",
+       "classifiers/vehicle_color",
+       {"black", "blue", "brown", "gold", "green", "grey", "maroon", "orange", "red", "silver",
+        "white", "yellow"},
+       true,
+       {},
+       {}},
+      {common + "classifiers/vehicle_type.ini",
+       "classifiers/vehicle_type",
+       {"sedan", "suv", "van", "pickup", "hatchback", "coupe"},
+       true,
+       {},
+       {}},
+      {pipelines + "entrance/detectors/entrance_people.ini", "custom/entrance_people",
+       QStringList{"person", "bag"}, false, "1,0.95,0.60,0.10,0.40",
+       "[class-attrs-0]\npre-cluster-threshold = 0.45\nborder-color = 0.1;0.7;0.2;1.0\n\n"
+       "[class-attrs-1]\nborder-color = 0.95;0.6;0.1;1.0\n"},
+      {pipelines + "entrance/classifiers/bag_type.ini",
+       "custom/bag_type",
+       {"backpack", "handbag", "suitcase", "shopping_bag"},
+       true,
+       {},
+       {}},
+      // A customised copy keeps the label file of the common model it came from.
+      {pipelines + "parking/detectors/people_vehicles.ini", "detectors/people_vehicles",
+       people_vehicles, false, "1,0.20,0.60,0.90,0.35:3,0.90,0.40,0.10,0.35",
+       "[class-attrs-1]\npre-cluster-threshold = 0.5\nborder-color = 0.2;0.6;0.9;1.0\n\n"
+       "[class-attrs-3]\npre-cluster-threshold = 0.5\n"},
+  };
 }
 
 QByteArray rule_file(const QString& topic, const QString& type, const QString& title,
@@ -155,25 +250,20 @@ void Seeder::seed_streams() {
 }
 
 void Seeder::seed_models() {
-  write("etc/ai/models/detectors/people_vehicles.ini",
-        model_file("/opt/ai/models/detectors/people_vehicles/labels.txt",
-                   "/opt/ai/models/detectors/people_vehicles/model.engine"));
-  write("etc/ai/models/classifiers/vehicle_color.ini",
-        model_file("/opt/ai/models/classifiers/vehicle_color/labels.txt",
-                   "/opt/ai/models/classifiers/vehicle_color/model.engine"));
-  write("opt/ai/models/detectors/people_vehicles/labels.txt", "person\ncar\nbicycle\ntruck\n");
-  write("opt/ai/models/classifiers/vehicle_color/labels.txt",
-        "black\nblue\nbrown\ngold\ngreen\ngrey\nmaroon\norange\nred\nsilver\nwhite\nyellow\n");
-  write("etc/ai/deepstream_multi/entrance/detectors/entrance_people.ini",
-        model_file("/opt/ai/models/custom/entrance_people/labels.txt",
-                   "/opt/ai/models/custom/entrance_people/model.engine"));
-  write("opt/ai/models/custom/entrance_people/labels.txt", "person\nbag\n");
+  for (const ModelSeed& model : seeded_models()) {
+    write(model.config,
+          model.classifier ? classifier_file(model) : detector_file(model, model.labels.size()));
+    if (!model.labels.isEmpty())
+      write(QString("opt/ai/models/%1/labels.txt").arg(model.folder), labels_file(model.labels));
+  }
 }
 
 void Seeder::seed_pipelines() {
   const QString folder = "etc/ai/deepstream_multi/";
   write(folder + "entrance/pipeline.ini",
-        pipeline_file("Entrance", "stream1,stream2", "detectors/entrance_people.ini"));
+        pipeline_file({"Entrance", "stream1,stream2", "detectors/entrance_people.ini", "INFO",
+                       "libnvds_mot_klt.so", 2097152,
+                       classifier_section(1, true, "classifiers/bag_type.ini", "1")}));
   write(folder + "entrance/analytics.ini",
         "[property]\nenable = 1\nconfig-width = 1920\nconfig-height = 1080\nosd-mode = 2\n"
         "display-font-size = 11\n\n"
@@ -188,9 +278,16 @@ void Seeder::seed_pipelines() {
         "[EDITOR_direction-detection-stream-stream2]\nenable = 1\nmode = balanced\n"
         "class-id = -1\ndirection-inbound = 960;900;960;300\n\n"
         "[direction-detection-stream-1]\nenable = 1\nmode = balanced\nclass-id = -1\n"
-        "direction-inbound = 960;900;960;300\n");
+        "direction-inbound = 960;900;960;300\n\n"
+        // Kept from when stream3 was one of the inputs; no device section uses it.
+        "[EDITOR_overcrowding-stream-stream3]\nenable = 1\nobject-threshold = 5\n"
+        "class-id = 0\nroi-ramp = 400;600;1200;600;1200;1000;400;1000\n");
   write(folder + "parking/pipeline.ini",
-        pipeline_file("Parking", "stream3", "@detectors/people_vehicles.ini"));
+        pipeline_file({"Parking", "stream3", "@detectors/people_vehicles.ini", "WARNING",
+                       "libnvds_mot_iou.so", 4194304,
+                       // sgie2 was deleted: the numbers need not be contiguous.
+                       classifier_section(1, true, "@classifiers/vehicle_color.ini", "1:3") +
+                           classifier_section(3, false, "@classifiers/vehicle_type.ini", "1")}));
   write(folder + "parking/analytics.ini",
         "[property]\nenable = 1\nconfig-width = 1920\nconfig-height = 1080\nosd-mode = 1\n"
         "display-font-size = 11\n\n"

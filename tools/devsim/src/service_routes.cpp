@@ -41,8 +41,7 @@ void ServiceRoutes::query(const httplib::Request& req, httplib::Response& res) c
   const QString what = arg(req, 2);
   const auto service = state_.service(name);
   if (!service) return Reply::error(res, 404, "Unit " + name + ".service could not be found.");
-  if (what == "is-active")
-    return Reply::ok(res, out_lines(service->active ? "active" : "inactive"));
+  if (what == "is-active") return Reply::ok(res, out_lines(service->active_state));
   if (what == "is-enabled")
     return Reply::ok(res, out_lines(service->enabled ? "enabled" : "disabled"));
   QJsonObject status = out_lines(state_.status_text(name));

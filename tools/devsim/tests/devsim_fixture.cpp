@@ -18,6 +18,8 @@ void DevsimTest::SetUpTestSuite() {
   options.faults = dir_->filePath("faults.json");
   options.serial = "SN-TEST-42";
   options.name = "bench-device";
+  // Long enough to be seen between two requests, short enough to wait out.
+  options.restart_ms = 1500;
   device_ = std::make_unique<corvexa::devsim::Devsim>(options);
   ASSERT_TRUE(device_->start());
 }
