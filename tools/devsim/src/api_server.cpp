@@ -15,9 +15,10 @@ ApiServer::ApiServer(QString api, Faults& faults, RequestLog& log)
     : api_(std::move(api)), faults_(faults), log_(log), server_(std::make_unique<Server>()) {
   install_faults();
   install_errors();
-  server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    log_.record(api_, req, res);
-  });
+  // Recorded just before the answer is written, not after: a client that
+  // got its answer may read the log at once and must find the request in it.
+  server_->set_post_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { log_.record(api_, req, res); });
 }
 
 ApiServer::~ApiServer() { stop(); }
