@@ -17,12 +17,14 @@
 #include <QTest>
 #include <QValidator>
 
+#include "config/checkbox_active.h"
 #include "config/combobox_active.h"
 #include "config/configuration_manager.h"
 #include "config/line_edit_active.h"
 #include "config/raw_config_parser_notifable.h"
 #include "inputs/editor/input_select_widget.h"
 #include "inputs/editor/input_small_widget.h"
+#include "pipelines/editor/pipeline_default_values_and_rules.h"
 #include "pipelines/models/classes_select_widget.h"
 #include "pipelines/models/detection_class_small_widget.h"
 #include "pipelines/models/model_editor_host.h"
@@ -30,6 +32,7 @@
 #include "pipelines/tabs/classifier_class_list.h"
 #include "pipelines/tabs/pipeline_analytics_tab.h"
 #include "pipelines/tabs/pipeline_classifiers_tab.h"
+#include "pipelines/tabs/pipeline_detections_tab.h"
 #include "pipelines/tabs/pipeline_inputs_tab.h"
 #include "pipelines/tabs/pipeline_outputs_tab.h"
 #include "pipelines/tabs/pipeline_right_tabs_widget.h"
@@ -38,6 +41,7 @@
 #include "pipelines/tabs/stream_analytics_item.h"
 #include "pipelines/tabs/stream_analytics_list.h"
 #include "shell/tab_widget.h"
+#include "shell/toggle_switch.h"
 #include "support/temp_home.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -333,6 +337,24 @@ TEST_F(ClassifiersTest, ClassChooserReadsAndStoresIndexesJoinedByColons) {
   click(chooser->all_button());
   EXPECT_EQ(value(PIPELINE, "sgie1", "operate-on-class-ids"), "0:1:2:3:4");
   EXPECT_EQ(classifiers()->boxes().size(), 1) << "the tab's own edits do not rebuild it";
+}
+
+TEST_F(ClassifiersTest, DetectionOffShowsTheClassifiersAndTheAnalyticsOff) {
+  // The window's rules listen before the tabs, as in the window.
+  PipelineDefaultValuesAndRules rules(&manager_);
+  open({{PIPELINE, "[pgie]\nenabled = 1\n" + classifier_sections(2)},
+        {ANALYTICS, "[property]\nenable = 1\n"}});
+  ASSERT_EQ(box_numbers(), (QList<int>{1, 2}));
+  for (ClassifierBox* box : classifiers()->boxes()) ASSERT_TRUE(box->enable_switch()->is_checked());
+  ASSERT_TRUE(tabs_->analytics_tab()->analytics_switch()->is_checked());
+
+  click(tabs_->detections_tab()->detection_switch()->toggle());
+  EXPECT_EQ(value(PIPELINE, "pgie", "enabled"), "0");
+  ASSERT_EQ(box_numbers(), (QList<int>{1, 2}));
+  for (ClassifierBox* box : classifiers()->boxes())
+    EXPECT_FALSE(box->enable_switch()->is_checked());
+  EXPECT_FALSE(tabs_->analytics_tab()->analytics_switch()->is_checked());
+  EXPECT_EQ(value(ANALYTICS, "property", "enable"), "0");
 }
 
 // -- inputs and analytics
