@@ -30,6 +30,8 @@
 #include "devices/tree_settings.h"
 #include "inputs/inputs_window_class.h"
 #include "online/web_window_classes.h"
+#include "pipelines/editor/pipeline_window_class.h"
+#include "pipelines/tabs/pipeline_right_tabs_widget.h"
 #include "playback/video_windows.h"
 #include "playback/vlc_modules.h"
 #include "shell/configs_toolbar.h"
@@ -98,6 +100,7 @@ void App::create_help_engine() {
   online::register_web_window_classes();
   playback::register_video_window_classes();
   inputs::register_inputs_window_class();
+  pipelines::register_pipeline_window_class(pipelines::make_pipeline_right_tabs);
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the pipeline editor known to the shell under its window class, so
 // the device tree's pipeline items and layout restore can open it. The
-// settings tabs come from the maker given here; until one is given the
-// editor shows the overview alone.
+// settings tabs come from the maker given here (the application gives
+// make_pipeline_right_tabs); without one the editor shows the overview alone.
 
 #include "pipelines/editor/pipeline_right_panel.h"
 

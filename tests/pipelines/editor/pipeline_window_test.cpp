@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "config/checkbox_active.h"
+#include "config/combobox_active.h"
 #include "config/configuration_manager.h"
 #include "config/logfile_viewer_widget.h"
 #include "config/raw_config_parser_notifable.h"
@@ -30,6 +32,10 @@
 #include "pipelines/editor/pipeline_status_polling.h"
 #include "pipelines/editor/pipeline_step_widget.h"
 #include "pipelines/editor/pipeline_window_class.h"
+#include "pipelines/tabs/pipeline_detections_tab.h"
+#include "pipelines/tabs/pipeline_outputs_tab.h"
+#include "pipelines/tabs/pipeline_right_tabs_widget.h"
+#include "shell/tab_widget.h"
 #include "shell/toggle_switch.h"
 #include "shell/window_openers.h"
 #include "support/temp_home.h"
@@ -271,6 +277,38 @@ TEST_F(PipelineWindowTest, StepsAndSettingsTabsSelectEachOther) {
   window_->show_right_tab(PipelineRightTabs::ANALYTICS);
   EXPECT_TRUE(step(PipelineRightTabs::ANALYTICS)->is_active());
   EXPECT_FALSE(step(PipelineRightTabs::INPUTS)->is_active());
+}
+
+// The window with the settings tabs the application gives it: a step shows
+// its tab, an edit in a tab reaches the steps, a stream's analytics item
+// opens that stream's analytics editor.
+TEST_F(PipelineWindowTest, WithTheSettingsTabsTheStepsAndTabsWorkTogether) {
+  PipelineEditorOptions settings = options(false);
+  settings.right_panel = make_pipeline_right_tabs;
+  window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
+                                                 shell::AppServices{}, settings);
+  fill({{PIPELINE, TWO_INPUTS},
+        {stream_name("stream1"), stream_file("enable = 1\ntype = 0\n")},
+        {stream_name("stream2"), stream_file("enable = 1\ntype = 0\n")}});
+  auto* tabs = qobject_cast<PipelineRightTabsWidget*>(window_->editor()->right_panel());
+  ASSERT_NE(tabs, nullptr);
+
+  click(step(PipelineRightTabs::OUTPUTS));
+  EXPECT_EQ(tabs->tabs()->currentWidget(), tabs->page(PipelineRightTabs::OUTPUTS));
+  EXPECT_TRUE(step(PipelineRightTabs::OUTPUTS)->is_active());
+  QComboBox* bitrate = tabs->outputs_tab()->bitrate_editor()->combo();
+  bitrate->setCurrentIndex(bitrate->findText("5 Mbps"));
+  EXPECT_EQ(pipeline()->get("encoder", "bitrate"), "5242880");
+  EXPECT_TRUE(overview()->output_bitrate()->text().endsWith("at 5.000 Mbps"))
+      << overview()->output_bitrate()->text().toStdString();
+
+  tabs->detections_tab()->detection_switch()->toggle()->click();
+  EXPECT_EQ(pipeline()->get("pgie", "enabled"), "0");
+  EXPECT_EQ(pipeline()->get("sgie1", "enable"), "0") << "no detection, no classifiers";
+
+  window_->show_left_tab(PipelineLeftTabs::ANALYTICS, {{"stream_name", "stream2"}});
+  QTRY_VERIFY(tab_texts().contains("Analytics on stream2"));
+  window_->stop();
 }
 
 TEST_F(PipelineWindowTest, WithoutSettingsTabsTheOverviewStillWorks) {
