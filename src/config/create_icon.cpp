@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include "widgets/stylable.h"
 
@@ -11,9 +12,18 @@ namespace corvexa::config {
 
 namespace {
 
+// Editors build many tiles with the same few icons (a classifier list holds
+// a chooser of every model per box): each picture is rendered once per size.
 QPixmap load_pixmap(const QString& path, const QSize& size) {
-  if (path.isEmpty() || !QFileInfo::exists(path)) return {};
-  return QIcon(path).pixmap(size);
+  if (path.isEmpty()) return {};
+  const QString key =
+      QStringLiteral("create_icon:%1:%2x%3").arg(path).arg(size.width()).arg(size.height());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  if (!QFileInfo::exists(path)) return {};
+  pixmap = QIcon(path).pixmap(size);
+  if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "config/raw_config_parser_notifable.h"
 #include "config/visual_group_widget.h"
 #include "pipelines/analytics/analytics_rules.h"
+#include "pipelines/deferred_refresh.h"
 #include "pipelines/editor/pipeline_inputs_check.h"
 #include "pipelines/editor/pipeline_sources.h"
 #include "pipelines/editor/pipeline_step_widget.h"
@@ -65,7 +66,8 @@ PipelineOverviewWidget::PipelineOverviewWidget(config::ConfigurationManager* man
     : QWidget(parent),
       manager_(manager),
       device_(device),
-      open_settings_window_(std::move(open_settings_window)) {
+      open_settings_window_(std::move(open_settings_window)),
+      analytics_refresh_(new DeferredRefresh([this] { refresh_analytics(); }, this)) {
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(make_input_group(), 1);
   layout->addWidget(right_arrow(this));
@@ -211,10 +213,10 @@ void PipelineOverviewWidget::on_changed(const QString& name, const QString& sect
     if (section == QLatin1String(SOURCE_SECTION) || section == QLatin1String("streammux"))
       refresh_inputs();
     refresh_classifiers();
-    if (section == QLatin1String(SOURCE_SECTION)) refresh_analytics();
+    if (section == QLatin1String(SOURCE_SECTION)) analytics_refresh_->request();
     if (section == QLatin1String("tiler") || section == QLatin1String("encoder")) refresh_output();
   } else if (is_analytics_file(name)) {
-    refresh_analytics();
+    analytics_refresh_->request();
   }
 }
 

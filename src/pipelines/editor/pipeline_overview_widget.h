@@ -25,6 +25,8 @@ class VisualGroupWidget;
 
 namespace corvexa::pipelines {
 
+class DeferredRefresh;
+
 class PipelineStepWidget;
 
 class PipelineOverviewWidget : public QWidget {
@@ -102,6 +104,7 @@ private:
   config::VisualGroupWidget* streams_box_ = nullptr;
   config::VisualGroupWidget* alerts_box_ = nullptr;
   bool stopped_ = false;
+  DeferredRefresh* analytics_refresh_ = nullptr;
 };
 
 }  // namespace corvexa::pipelines

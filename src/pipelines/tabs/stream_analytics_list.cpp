@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "config/configuration_manager.h"
+#include "pipelines/deferred_refresh.h"
 #include "pipelines/editor/pipeline_sources.h"
 #include "pipelines/pipelines_logging.h"
 #include "pipelines/tabs/stream_analytics_item.h"
@@ -12,7 +13,10 @@ namespace corvexa::pipelines {
 
 StreamAnalyticsList::StreamAnalyticsList(config::ConfigurationManager* manager,
                                          ModelEditorHost* host, QWidget* parent)
-    : QFrame(parent), manager_(manager), host_(host) {
+    : QFrame(parent),
+      manager_(manager),
+      host_(host),
+      counts_refresh_(new DeferredRefresh([this] { refresh_counts(); }, this)) {
   setObjectName("StreamAnalyticsList");
   setMinimumHeight(MIN_HEIGHT);
   auto* layout = new QVBoxLayout(this);
@@ -88,7 +92,7 @@ void StreamAnalyticsList::on_config_changed(const QString& name, const QString& 
     if (section == QLatin1String(SOURCE_SECTION)) reload_ui();
     return;
   }
-  if (name == manager_->get_configuration_analytics_fullname()) return refresh_counts();
+  if (name == manager_->get_configuration_analytics_fullname()) return counts_refresh_->request();
   if (rebuilding_) return;
   for (StreamAnalyticsItem* item : items_of(name)) item->refresh_name();
 }

@@ -17,6 +17,7 @@ class ConfigurationManager;
 namespace corvexa::pipelines {
 
 class ModelEditorHost;
+class DeferredRefresh;
 class StreamAnalyticsItem;
 
 class StreamAnalyticsList : public QFrame {
@@ -44,6 +45,7 @@ private:
   QVBoxLayout* list_;
   QList<StreamAnalyticsItem*> items_;
   bool rebuilding_ = false;
+  DeferredRefresh* counts_refresh_;
   QList<QMetaObject::Connection> subscriptions_;
 };
 

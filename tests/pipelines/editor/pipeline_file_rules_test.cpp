@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "config/configuration_manager.h"
 #include "config/raw_config_parser_notifable.h"
+#include "pipelines/deferred_refresh.h"
 #include "pipelines/editor/pipeline_default_values_and_rules.h"
 #include "pipelines/editor/pipeline_inputs_check.h"
 #include "pipelines/editor/pipeline_offered_values.h"
@@ -199,6 +201,25 @@ TEST(OfferedValues, BitratesAndTheLabelOfAnotherValue) {
   EXPECT_EQ(values.at(3), (OfferedValue{1048576, "1 Mbps"}));
   EXPECT_EQ(values.last(), (OfferedValue{9437184, "9 Mbps"}));
   EXPECT_EQ(bitrate_mbps_label(3000000), "2.861 Mbps");
+}
+
+// -- refreshing views once per burst of notifications
+
+TEST(DeferredRefreshTest, ABurstOfRequestsRefreshesOnceAndFlushRunsItAtOnce) {
+  QObject owner;
+  int refreshes = 0;
+  DeferredRefresh refresh([&refreshes] { ++refreshes; }, &owner);
+  for (int i = 0; i < 300; ++i) refresh.request();
+  EXPECT_EQ(refreshes, 0) << "nothing runs inside the burst";
+  EXPECT_TRUE(QTest::qWaitFor([&refreshes] { return refreshes > 0; }, 1000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(refreshes, 1);
+  refresh.request();
+  refresh.flush();
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_FALSE(refresh.pending());
+  refresh.flush();
+  EXPECT_EQ(refreshes, 2) << "a flush without a request runs nothing";
 }
 
 }  // namespace

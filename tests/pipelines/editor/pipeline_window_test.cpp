@@ -200,7 +200,10 @@ TEST_F(PipelineWindowTest, StepsFollowTheirSectionsAndTheDetectionRule) {
   Q_EMIT manager()->configuration_changed(PIPELINE, "source", &origin_);
   EXPECT_EQ(overview()->inputs_count()->text(), "1");
   EXPECT_TRUE(overview()->inputs_normalized()->text().endsWith("480p"));
-  EXPECT_EQ(overview()->analytics_configured()->text(), "0 settings configured\nat 1 streams");
+  // The analytics counts follow once the notifications of the change are over.
+  EXPECT_TRUE(QTest::qWaitFor([this] {
+    return overview()->analytics_configured()->text() == "0 settings configured\nat 1 streams";
+  })) << overview()->analytics_configured()->text().toStdString();
   EXPECT_EQ(overview()->output_height()->text(), "1080p") << "tiler was not announced";
   Q_EMIT manager()->configuration_changed(PIPELINE, "tiler", &origin_);
   EXPECT_EQ(overview()->output_height()->text(), "720p");

@@ -414,26 +414,37 @@ TEST_F(CameraProbeTest, KeepsItsEndpointReferenceAcrossProbes) {
 
 // ---------------------------------------------------------------- devsim asking cameras
 
-// A listening socket that never reads or answers: a camera that hangs.
-class SilentServer {
+// A port bound but not listening: connecting to it is refused at once, and
+// while it is held no other program can take it.
+class ClosedPort {
 public:
-  SilentServer() {
+  ClosedPort() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 16);
     socklen_t length = sizeof address;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
   }
-  ~SilentServer() { ::close(fd_); }
+  ~ClosedPort() { ::close(fd_); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
   int port() const { return port_; }
+
+protected:
+  int fd() const { return fd_; }
 
 private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A listening socket that never reads or answers: a camera that hangs.
+class SilentServer : public ClosedPort {
+public:
+  SilentServer() { ::listen(fd(), 16); }
 };
 
 // A web server where a camera was expected.
@@ -537,11 +548,9 @@ TEST_P(CameraRefusalTest, AnswersTheRefusalTheConsoleShows) {
   GarbageServer garbage;
   SilentServer silent;
   const QString camera = QString(c.camera);
-  int closed_port = 0;
-  {
-    SilentServer taken;  // a port that was free a moment ago
-    closed_port = taken.port();
-  }
+  // Held for the whole test, so no other program can start listening on it.
+  const ClosedPort closed;
+  const int closed_port = closed.port();
   const QString address = camera == "camera"    ? camera_->address()
                           : camera == "garbage" ? QString("127.0.0.1:%1").arg(garbage.port())
                           : camera == "silent"  ? QString("127.0.0.1:%1").arg(silent.port())
