@@ -33,6 +33,9 @@ StreamAnalyticsItem::StreamAnalyticsItem(config::ConfigurationManager* manager,
   auto* texts = new QVBoxLayout;
   name_ = new QLabel(this);
   counts_ = new QLabel(this);
+  // Rich-text labels take mouse presses for their links; these have none,
+  // and a click on them is a click on the item.
+  for (QLabel* label : {name_, counts_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   texts->addWidget(name_);
   texts->addWidget(counts_);
   layout->addLayout(texts, 1);
@@ -65,6 +68,13 @@ void StreamAnalyticsItem::open_editor() {
   if (host_)
     host_->show_left_tab(config::PipelineLeftTabs::ANALYTICS,
                          {{QString::fromLatin1(STREAM_NAME_ATTR), stream_id_}});
+}
+
+void StreamAnalyticsItem::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    event->accept();
+  else
+    QFrame::mousePressEvent(event);
 }
 
 void StreamAnalyticsItem::mouseReleaseEvent(QMouseEvent* event) {

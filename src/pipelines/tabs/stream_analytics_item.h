@@ -35,6 +35,9 @@ public:
   QPushButton* config_button() const { return button_; }
 
 protected:
+  // A frame ignores presses, so its release would go elsewhere: the item
+  // takes the press to get the release of its click.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -391,7 +391,16 @@ TEST_F(PipelineTabsTest, ChosenInputsAreStoredInDisplayOrderAndTheAnalyticsFollo
   EXPECT_EQ(streams->items().at(0)->name_label()->text(), "<b>Door</b>");
   EXPECT_EQ(streams->items().at(1)->counts_label()->text(),
             "<b>1 settings will be used</b> <small>1 configured</small>");
-  click(streams->items().at(1));
+  // A click on the item's text, as the operator clicks it: the press lands on
+  // the label and must reach the item for its release to open the editor.
+  tabs_->show_tab(config::PipelineRightTabs::ANALYTICS);
+  streams->window()->resize(900, 900);
+  streams->window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(streams->window()));
+  ASSERT_TRUE(streams->items().at(1)->name_label()->isVisible());
+  QLabel* text = streams->items().at(1)->name_label();
+  QTest::mouseClick(streams->window()->windowHandle(), Qt::LeftButton, {},
+                    text->mapTo(streams->window(), text->rect().center()));
   ASSERT_EQ(host_.tabs.size(), 1);
   EXPECT_EQ(host_.tabs.at(0).first, config::PipelineLeftTabs::ANALYTICS);
   EXPECT_EQ(host_.tabs.at(0).second, (QVariantMap{{"stream_name", "stream2"}}));
