@@ -5,7 +5,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config/config_constants.h"
+#include "config/expert_viewer_widget.h"
+#include "config/logfile_viewer_widget.h"
+#include "config/status_messages_widget.h"
 #include "core/resource_names.h"
+#include "core/settings.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::config {
@@ -69,6 +74,22 @@ void SettingsMainAreaWindow::stop_working_indicator() { setGraphicsEffect(nullpt
 
 bool SettingsMainAreaWindow::working_indicator_shown() const {
   return qobject_cast<QGraphicsBlurEffect*>(graphicsEffect()) != nullptr;
+}
+
+SettingsMainAreaWindow::ExpertTabs SettingsMainAreaWindow::append_expert_tabs(
+    QList<InitialTab>& tabs, StatusMessagesWidget* journal, ConfigurationManager* manager,
+    const QStringList& log_prefixes, api::ApiAsyncComunicator* api) {
+  if (!is_expert_mode()) {
+    journal->hide();
+    return {};
+  }
+  ExpertTabs made{new ExpertViewerWidget(manager, this),
+                  new LogfileViewerWidget(config(), log_prefixes, this, api)};
+  const QString icon = QString::fromLatin1(ICON_EXPERT);
+  tabs << InitialTab{journal, tr("Journal"), icon}
+       << InitialTab{made.expert, tr("Expert editor"), icon}
+       << InitialTab{made.logs, tr("Logs viewer"), icon};
+  return made;
 }
 
 }  // namespace corvexa::config

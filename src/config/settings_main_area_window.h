@@ -11,7 +11,16 @@
 
 class QTabWidget;
 
+namespace corvexa::api {
+class ApiAsyncComunicator;
+}
+
 namespace corvexa::config {
+
+class ConfigurationManager;
+class ExpertViewerWidget;
+class LogfileViewerWidget;
+class StatusMessagesWidget;
 
 class SettingsMainAreaWindow : public shell::MainAreaWindow {
   Q_OBJECT
@@ -45,6 +54,17 @@ protected:
   double create_unique_id() override = 0;
   virtual QList<InitialTab> get_initial_tabs() = 0;
   virtual void close_tab_widget(int index) = 0;
+
+  struct ExpertTabs {
+    ExpertViewerWidget* expert = nullptr;
+    LogfileViewerWidget* logs = nullptr;
+  };
+  // In expert mode, appends "Journal", "Expert editor" and "Logs viewer" (the
+  // device's logs under the prefixes) to the initial tabs; otherwise the
+  // journal stays hidden and goes on recording.
+  ExpertTabs append_expert_tabs(QList<InitialTab>& tabs, StatusMessagesWidget* journal,
+                                ConfigurationManager* manager, const QStringList& log_prefixes,
+                                api::ApiAsyncComunicator* api);
 
   // Builds the header and the tab widget with the initial tabs.
   QWidget* get_main_area_widget() override;

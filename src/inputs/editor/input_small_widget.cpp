@@ -12,6 +12,7 @@
 #include "config/config_constants.h"
 #include "config/configuration_manager.h"
 #include "inputs/editor/input_constants.h"
+#include "widgets/click_gesture.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::inputs {
@@ -102,16 +103,10 @@ void InputSmallWidget::draw_icon() {
   icon_->setPixmap(get_stylable_icon(icon).pixmap(icon_size()));
 }
 
-void InputSmallWidget::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
-}
+void InputSmallWidget::mousePressEvent(QMouseEvent* event) { click_.press(event); }
 
 void InputSmallWidget::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = click_.release(event, *this);
   if (!click || !selectable_) return;
   set_selected(!selected_);
   Q_EMIT selection_changed(this, selected_);

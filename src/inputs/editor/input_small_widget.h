@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSize>
 #include "config/configuration_manager.h"
+#include "widgets/click_gesture.h"
 
 class QLabel;
 
@@ -71,7 +72,7 @@ private:
   QSize preferred_size_;
   bool selected_ = false;
   bool shows_background_ = false;
-  bool pressed_ = false;
+  ClickGesture click_;
   bool showing_ = false;  // own property changes restyle; the icon is drawn once after
   QLabel* name_;
   QLabel* icon_;

@@ -65,17 +65,10 @@ QList<config::SettingsMainAreaWindow::InitialTab> InputsManagement::get_initial_
                                        config().value("id").toString(), options_.dialogs, this);
   QList<InitialTab> tabs{
       {editor_, tr("Inputs management"), QString::fromLatin1(config::ICON_INPUTS)}};
-  if (is_expert_mode()) {
-    expert_ = new config::ExpertViewerWidget(manager_, this);
-    logs_ = new config::LogfileViewerWidget(config(), {QString::fromLatin1(LOG_PREFIX)}, this,
-                                            services_.api);
-    const QString icon = QString::fromLatin1(config::ICON_EXPERT);
-    tabs << InitialTab{journal_, tr("Journal"), icon}
-         << InitialTab{expert_, tr("Expert editor"), icon}
-         << InitialTab{logs_, tr("Logs viewer"), icon};
-  } else {
-    journal_->hide();
-  }
+  const ExpertTabs expert = append_expert_tabs(tabs, journal_, manager_,
+                                               {QString::fromLatin1(LOG_PREFIX)}, services_.api);
+  expert_ = expert.expert;
+  logs_ = expert.logs;
   return tabs;
 }
 

@@ -107,21 +107,15 @@ QList<config::SettingsMainAreaWindow::InitialTab> PipelineManagement::get_initia
   tag(editor_, PipelineLeftTabs::MAIN);
   QList<InitialTab> tabs{
       {editor_, tr("Pipeline editor"), QString::fromLatin1(config::ICON_DASHBOARD)}};
-  if (is_expert_mode()) {
-    expert_ = new config::ExpertViewerWidget(manager_, this);
-    const QString id = pipeline_id();
-    logs_ = new config::LogfileViewerWidget(
-        config(), {"deepstream/" + id, "backend/rec-pipelines/" + id}, this, services_.api);
+  const QString id = pipeline_id();
+  const ExpertTabs expert = append_expert_tabs(
+      tabs, journal_, manager_, {"deepstream/" + id, "backend/rec-pipelines/" + id}, services_.api);
+  expert_ = expert.expert;
+  logs_ = expert.logs;
+  if (expert_)
     for (QWidget* widget : {static_cast<QWidget*>(journal_), static_cast<QWidget*>(expert_),
                             static_cast<QWidget*>(logs_)})
       tag(widget, PipelineLeftTabs::EXPERT);
-    const QString icon = QString::fromLatin1(config::ICON_EXPERT);
-    tabs << InitialTab{journal_, tr("Journal"), icon}
-         << InitialTab{expert_, tr("Expert editor"), icon}
-         << InitialTab{logs_, tr("Logs viewer"), icon};
-  } else {
-    journal_->hide();
-  }
   return tabs;
 }
 

@@ -13,6 +13,7 @@
 #include "pipelines/models/class_color_button.h"
 #include "pipelines/models/class_icon.h"
 #include "pipelines/models/class_values.h"
+#include "widgets/click_gesture.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::pipelines {
@@ -144,16 +145,10 @@ void DetectionClassEditWidget::draw_icon() {
   icon_->setPixmap(canvas);
 }
 
-void DetectionClassEditWidget::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
-}
+void DetectionClassEditWidget::mousePressEvent(QMouseEvent* event) { click_.press(event); }
 
 void DetectionClassEditWidget::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = click_.release(event, *this);
   if (!click || !selectable_) return;
   set_selected(!selected_);
   Q_EMIT selection_changed(this, selected_);

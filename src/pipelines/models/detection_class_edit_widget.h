@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QString>
+#include "widgets/click_gesture.h"
 
 class QLabel;
 class QSlider;
@@ -67,7 +68,7 @@ private:
   bool editable_;
   bool selected_ = false;
   bool customized_ = false;
-  bool pressed_ = false;
+  ClickGesture click_;
   bool showing_ = false;  // slider moves made by showing a value are not reported
   QLabel* name_;
   QLabel* icon_;

@@ -6,6 +6,7 @@
 
 #include "config/config_constants.h"
 #include "pipelines/models/class_icon.h"
+#include "widgets/click_gesture.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::pipelines {
@@ -41,16 +42,10 @@ void DetectionClassSmallWidget::set_selected(bool selected) {
   set_stylable_element_property(this, "selected", selected);
 }
 
-void DetectionClassSmallWidget::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
-}
+void DetectionClassSmallWidget::mousePressEvent(QMouseEvent* event) { click_.press(event); }
 
 void DetectionClassSmallWidget::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = click_.release(event, *this);
   if (!click || !selectable_) return;
   set_selected(!selected_);
   Q_EMIT selection_changed(this, selected_);

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QString>
+#include "widgets/click_gesture.h"
 
 class QLabel;
 
@@ -35,7 +36,7 @@ private:
   QString class_name_;
   bool selectable_;
   bool selected_ = false;
-  bool pressed_ = false;
+  ClickGesture click_;
   QLabel* name_;
   QLabel* icon_;
 };

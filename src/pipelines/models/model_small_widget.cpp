@@ -9,6 +9,7 @@
 #include "config/create_icon.h"
 #include "pipelines/models/model_editor_host.h"
 #include "pipelines/models/model_reference.h"
+#include "widgets/click_gesture.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::pipelines {
@@ -66,16 +67,10 @@ void ModelSmallWidget::activate() {
                          {{QString::fromLatin1(MODEL_NAME_ATTR), model_path_name_}});
 }
 
-void ModelSmallWidget::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
-}
+void ModelSmallWidget::mousePressEvent(QMouseEvent* event) { click_.press(event); }
 
 void ModelSmallWidget::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = click_.release(event, *this);
   if (click) activate();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "config/config_constants.h"
+#include "widgets/click_gesture.h"
 
 class QLabel;
 class QPushButton;
@@ -54,7 +55,7 @@ private:
   bool open_editor_;
   ModelEditorHost* host_;
   bool selected_ = false;
-  bool pressed_ = false;
+  ClickGesture click_;
   QLabel* name_;
   QLabel* description_;
   QPushButton* config_;

@@ -11,6 +11,7 @@
 #include "inputs/editor/input_tile_data.h"
 #include "pipelines/analytics/analytics_rules.h"
 #include "pipelines/models/model_editor_host.h"
+#include "widgets/click_gesture.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::pipelines {
@@ -70,17 +71,10 @@ void StreamAnalyticsItem::open_editor() {
                          {{QString::fromLatin1(STREAM_NAME_ATTR), stream_id_}});
 }
 
-void StreamAnalyticsItem::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    event->accept();
-  else
-    QFrame::mousePressEvent(event);
-}
+void StreamAnalyticsItem::mousePressEvent(QMouseEvent* event) { click_.press(event); }
 
 void StreamAnalyticsItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    open_editor();
-  QFrame::mouseReleaseEvent(event);
+  if (click_.release(event, *this)) open_editor();
 }
 
 }  // namespace corvexa::pipelines

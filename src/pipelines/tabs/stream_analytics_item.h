@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include "widgets/click_gesture.h"
 
 class QLabel;
 class QPushButton;
@@ -35,12 +36,11 @@ public:
   QPushButton* config_button() const { return button_; }
 
 protected:
-  // A frame ignores presses, so its release would go elsewhere: the item
-  // takes the press to get the release of its click.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  ClickGesture click_;
   QPointer<config::ConfigurationManager> manager_;
   ModelEditorHost* host_;
   QString stream_id_;
