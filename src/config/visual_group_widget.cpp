@@ -20,7 +20,6 @@ VisualGroupWidget::VisualGroupWidget(QWidget* parent, const QString& group_type,
     : QFrame(parent), layout_(new QVBoxLayout(this)), on_double_click_(std::move(on_double_click)) {
   setObjectName("VisualGroupWidget");
   setFrameShape(QFrame::StyledPanel);
-  setMinimumWidth(STEP_MIN_WIDTH + 20);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setProperty(GROUP_TYPE, group_type);
   if (!title.isEmpty()) {
@@ -28,6 +27,11 @@ VisualGroupWidget::VisualGroupWidget(QWidget* parent, const QString& group_type,
     title_->setAlignment(title_alignment);
     layout_->addWidget(title_);
   }
+}
+
+QSize VisualGroupWidget::minimumSizeHint() const {
+  // A floor for narrow steps; wider contents still get all the room they need.
+  return QFrame::minimumSizeHint().expandedTo(QSize(STEP_MIN_WIDTH + 20, 0));
 }
 
 QString VisualGroupWidget::group_type() const { return property(GROUP_TYPE).toString(); }

@@ -20,6 +20,7 @@ public:
                              Qt::Alignment title_alignment = Qt::AlignCenter,
                              DoubleClick on_double_click = nullptr);
 
+  QSize minimumSizeHint() const override;
   QVBoxLayout* group_layout() const { return layout_; }
   QLabel* title_label() const { return title_; }
   QString group_type() const;

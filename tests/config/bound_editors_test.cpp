@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "config/arrow_widget.h"
 #include "config/checkbox_active.h"
@@ -481,7 +482,11 @@ TEST(SmallWidgets, VisualGroupTitleTypeAndDoubleClick) {
   int clicks = 0;
   VisualGroupWidget group(nullptr, "input", "Inputs", Qt::AlignLeft, [&] { ++clicks; });
   EXPECT_EQ(group.title_label()->text(), "<h3>Inputs</h3>");
-  EXPECT_EQ(group.minimumWidth(), 170);
+  EXPECT_EQ(group.minimumSizeHint().width(), 170);
+  auto* wide = new QLabel(QString(60, 'W'), &group);
+  group.group_layout()->addWidget(wide);
+  EXPECT_GT(group.minimumSizeHint().width(), wide->minimumSizeHint().width())
+      << "wider contents are not cut at the floor";
   EXPECT_EQ(group.group_type(), "input");
   group.set_group_type("output");
   EXPECT_EQ(group.group_type(), "output");

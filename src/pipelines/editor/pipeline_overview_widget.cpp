@@ -51,6 +51,13 @@ config::ArrowWidget* right_arrow(QWidget* parent) {
   return arrow;
 }
 
+// A column of steps, as tall as its wrapped texts need at the width it gets.
+config::VisualGroupWidget* step_column(QWidget* parent) {
+  auto* group = new config::VisualGroupWidget(parent, QStringLiteral("pipeline_group"));
+  group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return group;
+}
+
 qint64 number_or(config::RawConfigParserNotifable* document, const char* section, const char* key,
                  qint64 fallback) {
   bool ok = false;
@@ -69,11 +76,11 @@ PipelineOverviewWidget::PipelineOverviewWidget(config::ConfigurationManager* man
       open_settings_window_(std::move(open_settings_window)),
       analytics_refresh_(new DeferredRefresh([this] { refresh_analytics(); }, this)) {
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(make_input_group(), 1);
+  layout->addWidget(make_input_group(), 1, Qt::AlignVCenter);
   layout->addWidget(right_arrow(this));
-  layout->addWidget(make_processing_group(), 1);
+  layout->addWidget(make_processing_group(), 1, Qt::AlignVCenter);
   layout->addWidget(right_arrow(this));
-  layout->addWidget(make_output_group(), 1);
+  layout->addWidget(make_output_group(), 1, Qt::AlignVCenter);
   if (manager_) {
     connect(manager_, &config::ConfigurationManager::configuration_file_loaded, this,
             &PipelineOverviewWidget::on_loaded);
@@ -112,7 +119,7 @@ config::CheckboxActive* PipelineOverviewWidget::add_switch(QVBoxLayout* layout,
 }
 
 QWidget* PipelineOverviewWidget::make_input_group() {
-  auto* group = new config::VisualGroupWidget(this, QStringLiteral("pipeline_group"));
+  auto* group = step_column(this);
   streams_box_ =
       new config::VisualGroupWidget(group, QStringLiteral("outlined"), tr("Video streams"),
                                     Qt::AlignCenter, [this] { open_inputs_editor(); });
@@ -129,7 +136,7 @@ QWidget* PipelineOverviewWidget::make_input_group() {
 }
 
 QWidget* PipelineOverviewWidget::make_processing_group() {
-  auto* group = new config::VisualGroupWidget(this, QStringLiteral("pipeline_group"));
+  auto* group = step_column(this);
   const QString pipeline = manager_ ? manager_->get_configuration_pipeline_fullname() : QString();
   const QString analytics = manager_ ? manager_->get_configuration_analytics_fullname() : QString();
 
@@ -158,7 +165,7 @@ QWidget* PipelineOverviewWidget::make_processing_group() {
 }
 
 QWidget* PipelineOverviewWidget::make_output_group() {
-  auto* group = new config::VisualGroupWidget(this, QStringLiteral("pipeline_group"));
+  auto* group = step_column(this);
   const QString pipeline = manager_ ? manager_->get_configuration_pipeline_fullname() : QString();
   PipelineStepWidget* step =
       make_step(PipelineRightTabs::OUTPUTS, tr("Video output"), config::ICON_OUTPUT);

@@ -314,6 +314,39 @@ TEST_F(PipelineWindowTest, WithTheSettingsTabsTheStepsAndTabsWorkTogether) {
   window_->stop();
 }
 
+// Texts of the steps that their step does not show whole: cut at the side,
+// or wrapped onto more lines than the label was given room for.
+QStringList clipped_step_texts(PipelineOverviewWidget* overview) {
+  QStringList clipped;
+  for (QWidget* text : overview->findChildren<QWidget*>()) {
+    auto* label = qobject_cast<QLabel*>(text);
+    if (!label && !qobject_cast<config::CheckboxActive*>(text)) continue;
+    if (!text->isVisibleTo(overview)) continue;
+    const QString name = label ? label->text() : text->findChild<QLabel*>()->text();
+    const bool wraps = label && label->wordWrap();
+    if (!wraps && text->width() < text->minimumSizeHint().width()) clipped << name;
+    if (wraps && text->height() < text->heightForWidth(text->width())) clipped << name;
+  }
+  return clipped;
+}
+
+TEST_F(PipelineWindowTest, StepTextsAreShownWholeBesideTheSettingsTabs) {
+  PipelineEditorOptions settings = options(false);
+  settings.right_panel = make_pipeline_right_tabs;
+  window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
+                                                 shell::AppServices{}, settings);
+  fill({{PIPELINE, TWO_INPUTS},
+        {stream_name("stream1"), stream_file("enable = 1\ntype = 0\n")},
+        {stream_name("stream2"), stream_file("enable = 1\ntype = 0\n")}});
+  // The editor's share of a console window on a 1600-pixel screen.
+  window_->resize(1100, 800);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clipped_step_texts(overview()), QStringList{});
+  window_->stop();
+}
+
 TEST_F(PipelineWindowTest, WithoutSettingsTabsTheOverviewStillWorks) {
   open({{PIPELINE, TWO_INPUTS}}, false);
   EXPECT_EQ(window_->editor()->right_panel(), nullptr);
