@@ -19,8 +19,7 @@ GraphicsWidget::GraphicsWidget(QWidget* parent)
                        QGraphicsView::DontAdjustForAntialiasing);
   setRenderHint(QPainter::Antialiasing);
   setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  show_scroll_bars_when_zoomed();
   scene_.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
   scene_.setSceneRect(QRectF(QPointF(0, 0), QSizeF(space_)));
   fit();
@@ -64,6 +63,14 @@ void GraphicsWidget::fit() {
   scale(zoom_ * view.width() / space_.width(), zoom_ * view.height() / space_.height());
 }
 
+void GraphicsWidget::show_scroll_bars_when_zoomed() {
+  // Unzoomed, the space fills the view exactly: a scroll bar shown for a
+  // rounding excess would shrink the view, refit it and hide again, for ever.
+  const Qt::ScrollBarPolicy policy = zoom_ > 1.0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  setHorizontalScrollBarPolicy(policy);
+  setVerticalScrollBarPolicy(policy);
+}
+
 void GraphicsWidget::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);
   fit();
@@ -75,6 +82,7 @@ void GraphicsWidget::wheelEvent(QWheelEvent* event) {
   if (zoom == zoom_) return;
   scale(zoom / zoom_, zoom / zoom_);
   zoom_ = zoom;
+  show_scroll_bars_when_zoomed();
 }
 
 }  // namespace corvexa::pipelines

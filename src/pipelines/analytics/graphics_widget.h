@@ -32,6 +32,7 @@ protected:
 
 private:
   void fit();
+  void show_scroll_bars_when_zoomed();
 
   QGraphicsScene scene_;
   QGraphicsPixmapItem* background_ = nullptr;

@@ -79,10 +79,7 @@ void PipelineStepWidget::set_active(bool active) { set_style_property("active", 
 
 void PipelineStepWidget::set_style_property(const char* name, const QVariant& value) {
   if (property(name) == value) return;
-  setProperty(name, value);
-  // Style sheets read dynamic properties only when the widget is polished again.
-  style()->unpolish(this);
-  style()->polish(this);
+  set_stylable_element_property(this, name, value);
 }
 
 void PipelineStepWidget::mousePressEvent(QMouseEvent* event) {

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "analytics_test_support.h"
 #include "config/raw_config_parser_notifable.h"
@@ -249,6 +251,55 @@ TEST_F(AnalyticsEditorTest, TheClassChooserStoresAllAsMinusOneAndOtherwiseTheInd
   cache_.analytics()->set(section, "class-id", "4");
   cache_.analytics()->notify_changed(section, nullptr);
   EXPECT_EQ(chooser->get_selected_ids_list(), QStringList{"4"});
+}
+
+}  // namespace
+}  // namespace corvexa::pipelines
+
+namespace corvexa::pipelines {
+namespace {
+
+// Counts the resizes of a view's viewport.
+class ResizeCounter : public QObject {
+public:
+  int resizes = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) ++resizes;
+    return false;
+  }
+};
+
+// Unzoomed, the picture fills the view with no scroll bars, whatever the
+// view's size; zoomed in they appear. At 500x406 a scroll bar shown for a
+// rounding excess used to shrink the view, refit it, hide and show again
+// without end: the event loop never came back (the test's time limit ends it).
+TEST(AnalyticsView, UnzoomedViewSettlesWithoutScrollBarsAndZoomedShowsThem) {
+  for (const QSize size : {QSize(500, 406), QSize(643, 457), QSize(977, 611), QSize(641, 360)}) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    GraphicsWidget view;
+    view.set_background_img(QImage(1920, 1080, QImage::Format_RGB32), QSize(1920, 1080));
+    view.resize(size);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    ResizeCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    QTest::qWait(150);
+    EXPECT_EQ(counter.resizes, 0) << "the view keeps relaying itself out";
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+
+    QWheelEvent in(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, 120},
+                   Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendEvent(view.viewport(), &in);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    QWheelEvent out(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
+                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendEvent(view.viewport(), &out);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+  }
 }
 
 }  // namespace
