@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +28,18 @@ namespace corvexa::pipelines {
 
 namespace {
 constexpr const char* HELP_KEY = "system_pipelines_analytics";
+
+// A kind page scrolls rather than squeezing its class chooser when the
+// window is low.
+QScrollArea* scrolled(QWidget* page) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(page);
+  return scroll;
 }
+}  // namespace
 
 AnalyticsManagement::AnalyticsManagement(QWidget* parent, AnalyticsHost* host,
                                          config::ConfigurationManager* manager,
@@ -79,7 +91,7 @@ void AnalyticsManagement::build_ui(AnalyticsHost* host) {
   const QList<const char*> icons{config::ICON_ROI, config::ICON_OVERCROWD, config::ICON_LC,
                                  config::ICON_DIRECTION};
   for (int i = 0; i < pages_.size(); ++i)
-    tabs_->addTab(pages_[i], get_stylable_icon(QString::fromLatin1(icons[i])),
+    tabs_->addTab(scrolled(pages_[i]), get_stylable_icon(QString::fromLatin1(icons[i])),
                   kind_info(pages_[i]->kind()).title);
   QWidget* help = host ? host->create_help_page(QString::fromLatin1(HELP_KEY), tabs_) : nullptr;
   if (help) tabs_->addTab(help, get_stylable_icon(QString::fromLatin1(shell::ICON_HELP)), "Help");
@@ -89,8 +101,7 @@ void AnalyticsManagement::build_ui(AnalyticsHost* host) {
 }
 
 void AnalyticsManagement::on_tab_changed(int index) {
-  QWidget* current = tabs_->widget(index);
-  for (AnalyticsKindPage* page : pages_) page->set_active(page == current);
+  for (int i = 0; i < pages_.size(); ++i) pages_[i]->set_active(i == index);
 }
 
 void AnalyticsManagement::update_header() {

@@ -105,6 +105,29 @@ TEST_F(AnalyticsEditorTest, AddingARegionStoresItAndReplicatesToTheStreamsPositi
   EXPECT_EQ(cache_.analytics()->get(editor, "roi-door"), door);
 }
 
+// In a low window every kind page gets the height its controls need (it
+// scrolls), so the class chooser is not overlapped by the controls below it.
+TEST_F(AnalyticsEditorTest, KindPagesKeepTheirHeightInALowWindow) {
+  open("stream1,stream2", "[property]\nenable = 1\n");
+  // Inside the console's window the editor gets what is left, however little.
+  QWidget window;
+  window.resize(1100, 400);
+  editor_->setParent(&window);
+  editor_->setMinimumSize(0, 0);  // set by its layout while it was a window of its own
+  editor_->setGeometry(0, 0, 1100, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int index = 0; index < editor_->pages().size(); ++index) {
+    editor_->tabs()->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    AnalyticsKindPage* page = editor_->pages().at(index);
+    EXPECT_GE(page->height(), page->minimumSizeHint().height())
+        << editor_->tabs()->tabText(index).toStdString();
+    EXPECT_TRUE(page->manipulator()->is_active()) << "the shown tab's shapes take the mouse";
+  }
+  editor_->setParent(nullptr);  // the fixture owns it
+}
+
 TEST_F(AnalyticsEditorTest, CornerDraggedOffThePictureIsClampedIntoTheSpace) {
   open("stream1,stream2", STREAM2_REGION);
   const auto& records = list(AnalyticsKind::ROI)->records();
