@@ -32,6 +32,9 @@
 #include "pipelines/editor/pipeline_status_polling.h"
 #include "pipelines/editor/pipeline_step_widget.h"
 #include "pipelines/editor/pipeline_window_class.h"
+#include "pipelines/models/classes_customization_container.h"
+#include "pipelines/models/detection_model_editor_widget.h"
+#include "pipelines/models/model_editor_host.h"
 #include "pipelines/tabs/pipeline_detections_tab.h"
 #include "pipelines/tabs/pipeline_outputs_tab.h"
 #include "pipelines/tabs/pipeline_right_tabs_widget.h"
@@ -382,6 +385,37 @@ TEST_F(PipelineWindowTest, ALeftTabIsCreatedOnceThenSelected) {
   EXPECT_EQ(window_->tabs()->count(), 2) << "the pipeline editor tab stays";
   Q_EMIT window_->tabs()->tabCloseRequested(1);
   EXPECT_EQ(tab_texts(), QStringList{"Pipeline editor"});
+}
+
+// A model tile's editor request makes a tab named after the model; customising
+// the common model there opens the copy's tab, and the detector uses it.
+TEST_F(PipelineWindowTest, ModelEditorTabsOpenAndCustomizingOpensTheCopy) {
+  open({{PIPELINE, "[pgie]\nenabled = 1\nconfig-file-path = @detectors/people.ini\n"},
+        {"etc/ai/models/detectors/people.ini",
+         "[property]\nlabelfile-path = /opt/ai/models/people/labels.txt\n"},
+        {"opt/ai/models/people/labels.txt", "person\nbag\n"}});
+  const QVariantMap common{{MODEL_NAME_ATTR, "@detectors/people.ini"}};
+  window_->show_left_tab(PipelineLeftTabs::DETECTION_MODEL, common);
+  QTRY_COMPARE(window_->tabs()->count(), 2);
+  EXPECT_EQ(tab_texts(), (QStringList{"Pipeline editor", "people"}));
+  auto* editor = qobject_cast<DetectionModelEditorWidget*>(window_->tabs()->widget(1));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->is_editable());
+  ASSERT_NE(editor->customize_button(), nullptr);
+
+  editor->customize_button()->click();
+  QTRY_COMPARE(window_->tabs()->count(), 3);
+  auto* copy = qobject_cast<DetectionModelEditorWidget*>(window_->tabs()->currentWidget());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->is_editable());
+  EXPECT_EQ(copy->classes()->tiles().size(), 2);
+  EXPECT_EQ(pipeline()->get("pgie", "config-file-path"), "detectors/people.ini");
+  EXPECT_NE(manager()->get_configuration(FOLDER + "detectors/people.ini"), nullptr)
+      << "the copy is a cached document of the pipeline, saved with it";
+
+  window_->show_left_tab(PipelineLeftTabs::DETECTION_MODEL, common);
+  EXPECT_EQ(window_->tabs()->currentIndex(), 1) << "the common model's tab is selected again";
+  window_->stop();
 }
 
 TEST_F(PipelineWindowTest, ReloadingAsksBeforeDroppingEditsAndClosesTheLaterTabs) {
