@@ -43,6 +43,7 @@ StreamAnalyticsItem::StreamAnalyticsItem(config::ConfigurationManager* manager,
   button_ = create_stylable_button("StreamAnalyticsConfig", BUTTON_SIZE, BUTTON_SIZE,
                                    [this] { open_editor(); });
   button_->setParent(this);
+  button_->setIcon(get_stylable_icon(QString::fromLatin1(config::ICON_CONFIG)));
   layout->addWidget(button_);
   refresh_name();
   refresh_counts();
