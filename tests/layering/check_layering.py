@@ -18,7 +18,7 @@ import sys
 
 # Bottom to top: an area may use only areas below it.
 LAYERS = ["core", "http", "conn", "api", "widgets", "shell", "playback", "devices",
-          "config", "inputs", "pipelines", "online", "app"]
+          "config", "inputs", "pipelines", "eventbus", "online", "app"]
 WITHOUT_WIDGETS = {"core", "http", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)

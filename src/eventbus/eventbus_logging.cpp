@@ -1,0 +1,7 @@
+#include "eventbus/eventbus_logging.h"
+
+namespace corvexa::eventbus {
+
+Q_LOGGING_CATEGORY(LOG_RULES, "app.eventbus.rules")
+
+}  // namespace corvexa::eventbus

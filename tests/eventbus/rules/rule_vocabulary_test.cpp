@@ -1,0 +1,62 @@
+// The vocabulary rules are written in: categories with their fallback, the
+// repeated-event modes and what each uses, and the event types with their
+// topics and default templates.
+
+#include <gtest/gtest.h>
+
+#include "eventbus/rules/alert_categories.h"
+#include "eventbus/rules/alert_event_modes.h"
+#include "eventbus/rules/event_types.h"
+
+namespace corvexa::eventbus {
+namespace {
+
+TEST(AlertCategories, UnknownOrEmptyKeysShowAsNotification) {
+  EXPECT_STREQ(alert_category("crisis").label, "Crisis");
+  EXPECT_STREQ(alert_category("").key, "notification");
+  EXPECT_STREQ(alert_category("nonsense").icon, "notification_FILL0_wght400_GRAD0_opsz48.svg");
+  EXPECT_STREQ(alert_category("system").label, "Device alert");
+  EXPECT_TRUE(all_alert_types_text().startsWith("alert,crisis,emergency,"));
+  EXPECT_TRUE(all_alert_types_text().endsWith(",zone_person_urgent,system"));
+}
+
+TEST(AlertEventModes, EachModeUsesItsTemplatesAndTimings) {
+  const AlertEventModeInfo& end_mode = alert_event_mode(3);
+  EXPECT_TRUE(template_in_use(end_mode, TemplateKind::BEGIN));
+  EXPECT_FALSE(template_in_use(end_mode, TemplateKind::CONTINUE));
+  EXPECT_TRUE(template_in_use(end_mode, TemplateKind::END));
+  EXPECT_FALSE(end_mode.frequency);
+  EXPECT_TRUE(end_mode.timeout);
+  const AlertEventModeInfo& all = alert_event_mode(4);
+  EXPECT_TRUE(all.continues && all.end && all.frequency && all.timeout);
+  for (int stored : {0, 5, -1})
+    EXPECT_EQ(alert_event_mode(stored).mode, AlertEventMode::BEGINING_CONTINUE_ALERT) << stored;
+  EXPECT_EQ(alert_event_modes().size(), 4) << "UNDEFINED is never offered";
+}
+
+TEST(EventTypes, TopicsTakeThePipelineAndTemplatesEndWithOneLineBreak) {
+  QStringList keys;
+  for (const EventType& type : event_types()) {
+    keys << type.key;
+    for (TemplateKind kind : template_kinds()) {
+      const QString text = type.default_template(kind);
+      EXPECT_TRUE(text.endsWith('\n') && !text.endsWith("\n\n"))
+          << type.key.toStdString() << " " << template_suffix(kind).toStdString();
+    }
+  }
+  EXPECT_EQ(keys, (QStringList{"objects_on_scene", "roi", "direction", "lc", "scene_loitering",
+                               "roi_loitering", "scene_occupation", "roi_occupation", "system_cpu",
+                               "system_cpu_temp", "system_pipeline_status"}));
+  EXPECT_EQ(event_type("lc")->topic("entrance"),
+            "pipelines/entrance/metric/detection.line_crossing.sum5s");
+  EXPECT_EQ(event_type("system_cpu")->topic("entrance"), "statistics/cpu");
+  EXPECT_FALSE(event_type("system_pipeline_status")->takes_pipeline());
+  EXPECT_EQ(event_type("roi_loitering")->begin_template,
+            event_type("roi_occupation")->begin_template);
+  EXPECT_EQ(event_type("scene_occupation")->begin_template.count('\n'), 2);
+  EXPECT_TRUE(event_type("system_cpu_temp")->begin_template.contains(QString::fromUtf8("°C!")));
+  EXPECT_EQ(event_type("nothing"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvexa::eventbus
