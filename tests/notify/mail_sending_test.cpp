@@ -237,6 +237,25 @@ TEST(NotifyMailStartTlsTest, UpgradesBeforeLoginAndTrustsTheGivenAuthority) {
   EXPECT_EQ(header(session.data, "Subject"), "Desk");
 }
 
+TEST(NotifyMailStartTlsTest, ModeSslSpeaksTlsFromTheFirstByte) {
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.make());
+  SmtpScript script;
+  script.tls = certificate.server_configuration();
+  script.implicit_tls = true;
+  SmtpRecorder recorder(script);
+  ASSERT_TRUE(recorder.isListening());
+  NotifySettings settings;
+  settings.mail.ca_file = certificate.certificate_file();
+
+  const SendReport report = send_mail(settings, tester_url(recorder.port(), "&mode=ssl"), "Desk");
+
+  ASSERT_TRUE(report.all_delivered()) << report.failures().join('\n').toStdString();
+  EXPECT_TRUE(recorder.sessions().value(0).tls_started);
+  EXPECT_EQ(recorder.sessions().value(0).login_password, "p@ss:w/rd");
+  EXPECT_EQ(header(recorder.sessions().value(0).data, "Subject"), "Desk");
+}
+
 TEST(NotifyMailStartTlsTest, AnUntrustedCertificateStopsTheMailBeforeLogin) {
   TestCertificate certificate;
   ASSERT_TRUE(certificate.make());

@@ -32,6 +32,11 @@ void SmtpRecorder::incomingConnection(qintptr descriptor) {
   clients_.push_back(std::move(client));
   connect(added.socket.get(), &QSslSocket::readyRead, this,
           [this, &added] { on_ready_read(added); });
+  if (script_.implicit_tls) {
+    added.session.tls_started = true;
+    added.socket->setSslConfiguration(script_.tls);
+    added.socket->startServerEncryption();
+  }
   reply(added, "220 recorder ESMTP ready");
 }
 

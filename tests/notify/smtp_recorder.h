@@ -16,8 +16,9 @@ class QSslSocket;
 namespace corvexa::test {
 
 struct SmtpScript {
-  // Offered only when tls holds a certificate.
+  // STARTTLS is offered only when tls holds a certificate.
   QSslConfiguration tls;
+  bool implicit_tls = false;  // TLS from the first byte, as on port 465
   QByteArrayList auth_mechanisms = {"PLAIN", "LOGIN"};
   bool accept_login = true;
   QByteArray login_refusal = "535 5.7.8 Authentication credentials invalid";
