@@ -17,9 +17,9 @@ import re
 import sys
 
 # Bottom to top: an area may use only areas below it.
-LAYERS = ["core", "http", "conn", "api", "widgets", "shell", "playback", "devices",
+LAYERS = ["core", "templating", "http", "conn", "api", "widgets", "shell", "playback", "devices",
           "config", "inputs", "pipelines", "online", "app"]
-WITHOUT_WIDGETS = {"core", "http", "conn", "api"}
+WITHOUT_WIDGETS = {"core", "templating", "http", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 DEPENDS = re.compile(r"corvexa::(\w+)")
