@@ -67,10 +67,10 @@ void PercentFormat::read_spec(Spec& spec) {
     ++at_;
     spec.precision = std::max(0, read_number_or_star());
   }
-  while (at_ < format_.size() && QString("hlL").contains(format_[at_])) ++at_;
+  while (at_ < format_.size() && QStringView(u"hlL").contains(format_[at_])) ++at_;
   if (at_ >= format_.size()) throw value_error("incomplete format");
   spec.type = format_[at_];
-  if (!QString("srdiuxXoeEfFgGc%a").contains(spec.type))
+  if (!QStringView(u"srdiuxXoeEfFgGc%a").contains(spec.type))
     throw value_error(QString("unsupported format character '%1' (0x%2) at index %3")
                           .arg(spec.type)
                           .arg(spec.type.unicode(), 0, 16)
@@ -132,7 +132,7 @@ QString PercentFormat::pad(const Spec& spec, const QString& sign, const QString&
 }
 
 QString PercentFormat::integer_text(const Spec& spec, const Value& value) {
-  const bool decimal = QString("diu").contains(spec.type);
+  const bool decimal = QStringView(u"diu").contains(spec.type);
   qint64 number = 0;
   if (value.is_int()) {
     number = value.as_int();

@@ -14,29 +14,24 @@ QString float_text(double number) {
   char buffer[64];
   const auto end =
       std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific).ptr;
-  const std::string scientific(buffer, end);  // "-7.15e+01"
-  const auto e_at = scientific.find('e');
-  const int exponent = std::stoi(scientific.substr(e_at + 1));
-  std::string digits;
-  for (char c : scientific.substr(0, e_at))
-    if (c >= '0' && c <= '9') digits += c;
-  const std::string sign = number < 0 ? "-" : "";
+  const QLatin1StringView scientific(buffer, end);  // "-7.15e+01"
+  const qsizetype e_at = scientific.indexOf('e');
+  const int exponent = scientific.mid(e_at + 1).toInt();
+  QString digits;
+  for (QChar c : scientific.left(e_at))
+    if (c.isDigit()) digits += c;
+  QString text = std::signbit(number) ? "-" : "";
   if (exponent < -4 || exponent >= 16) {
-    std::string mantissa = digits.substr(0, 1);
-    if (digits.size() > 1) mantissa += "." + digits.substr(1);
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return QString::fromStdString(sign + mantissa + tail);
+    text += digits.left(1);
+    if (digits.size() > 1) text += '.' + digits.mid(1);
+    return text + QString("e%1%2")
+                      .arg(exponent < 0 ? '-' : '+')
+                      .arg(std::abs(exponent), 2, 10, QChar('0'));
   }
-  std::string text;
-  if (exponent < 0) {
-    text = "0." + std::string(size_t(-exponent - 1), '0') + digits;
-  } else if (size_t(exponent) + 1 >= digits.size()) {
-    text = digits + std::string(size_t(exponent) + 1 - digits.size(), '0') + ".0";
-  } else {
-    text = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
-  }
-  return QString::fromStdString(sign + text);
+  if (exponent < 0) return text + "0." + QString(-exponent - 1, '0') + digits;
+  if (exponent + 1 >= digits.size())
+    return text + digits + QString(exponent + 1 - digits.size(), '0') + ".0";
+  return text + digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
 }
 
 QString string_repr(const QString& text) {
