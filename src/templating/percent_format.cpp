@@ -33,47 +33,47 @@ QString PercentFormat::run() {
     }
     out += QStringView(format_).mid(at_, percent - at_);
     at_ = int(percent) + 1;
-    Spec spec;
-    read_spec(spec);
-    out += spec.type == '%' ? QString('%') : convert(spec, next_value());
+    Conversion conversion;
+    read_conversion(conversion);
+    out += conversion.type == '%' ? QString('%') : convert(conversion, next_value());
   }
   if (next_ < values_.size() && !(values_.size() == 1 && values_[0].is_object()))
     throw TemplateError("TypeError", "not all arguments converted during string formatting");
   return out;
 }
 
-void PercentFormat::read_spec(Spec& spec) {
+void PercentFormat::read_conversion(Conversion& conversion) {
   for (; at_ < format_.size(); ++at_) {
     const QChar c = format_[at_];
     if (c == '-')
-      spec.left = true;
+      conversion.left = true;
     else if (c == '+')
-      spec.plus = true;
+      conversion.plus = true;
     else if (c == ' ')
-      spec.space = true;
+      conversion.space = true;
     else if (c == '0')
-      spec.zero = true;
+      conversion.zero = true;
     else if (c == '#')
-      spec.alternate = true;
+      conversion.alternate = true;
     else
       break;
   }
-  spec.width = read_number_or_star();
-  if (spec.width < -1) {  // a negative width from '*' means left-justified
-    spec.left = true;
-    spec.width = -spec.width;
+  conversion.width = read_number_or_star();
+  if (conversion.width < -1) {  // a negative width from '*' means left-justified
+    conversion.left = true;
+    conversion.width = -conversion.width;
   }
   if (at_ < format_.size() && format_[at_] == '.') {
     ++at_;
-    spec.precision = std::max(0, read_number_or_star());
+    conversion.precision = std::max(0, read_number_or_star());
   }
   while (at_ < format_.size() && QStringView(u"hlL").contains(format_[at_])) ++at_;
   if (at_ >= format_.size()) throw value_error("incomplete format");
-  spec.type = format_[at_];
-  if (!QStringView(u"srdiuxXoeEfFgGc%a").contains(spec.type))
+  conversion.type = format_[at_];
+  if (!QStringView(u"srdiuxXoeEfFgGc%a").contains(conversion.type))
     throw value_error(QString("unsupported format character '%1' (0x%2) at index %3")
-                          .arg(spec.type)
-                          .arg(spec.type.unicode(), 0, 16)
+                          .arg(conversion.type)
+                          .arg(conversion.type.unicode(), 0, 16)
                           .arg(at_));
   ++at_;
 }
@@ -97,42 +97,42 @@ const Value& PercentFormat::next_value() {
   return values_[next_++];
 }
 
-QString PercentFormat::convert(const Spec& spec, const Value& value) const {
-  switch (spec.type.unicode()) {
+QString PercentFormat::convert(const Conversion& conversion, const Value& value) const {
+  switch (conversion.type.unicode()) {
     case 's':
     case 'r':
     case 'a': {
-      QString text = spec.type == 's' ? value.str() : value.repr();
-      if (spec.precision >= 0) text.truncate(spec.precision);
-      Spec plain = spec;
+      QString text = conversion.type == 's' ? value.str() : value.repr();
+      if (conversion.precision >= 0) text.truncate(conversion.precision);
+      Conversion plain = conversion;
       plain.zero = false;
       return pad(plain, {}, text);
     }
     case 'c':
-      return pad(Spec{spec.left, false, false, false, false, spec.width, -1, 'c'}, {},
-                 char_text(value));
+      return pad(Conversion{conversion.left, false, false, false, false, conversion.width, -1, 'c'},
+                 {}, char_text(value));
     case 'e':
     case 'E':
     case 'f':
     case 'F':
     case 'g':
-    case 'G': return float_text(spec, value);
-    default: return integer_text(spec, value);
+    case 'G': return float_text(conversion, value);
+    default: return integer_text(conversion, value);
   }
 }
 
 // Width padding around sign, prefix and digits as Python lays them out:
 // zeros go between the sign and the digits, spaces outside.
-QString PercentFormat::pad(const Spec& spec, const QString& sign, const QString& body) {
-  const qsizetype missing = spec.width - sign.size() - body.size();
+QString PercentFormat::pad(const Conversion& conversion, const QString& sign, const QString& body) {
+  const qsizetype missing = conversion.width - sign.size() - body.size();
   if (missing <= 0) return sign + body;
-  if (spec.left) return sign + body + QString(missing, ' ');
-  if (spec.zero) return sign + QString(missing, '0') + body;
+  if (conversion.left) return sign + body + QString(missing, ' ');
+  if (conversion.zero) return sign + QString(missing, '0') + body;
   return QString(missing, ' ') + sign + body;
 }
 
-QString PercentFormat::integer_text(const Spec& spec, const Value& value) {
-  const bool decimal = QStringView(u"diu").contains(spec.type);
+QString PercentFormat::integer_text(const Conversion& conversion, const Value& value) {
+  const bool decimal = QStringView(u"diu").contains(conversion.type);
   qint64 number = 0;
   if (value.is_int()) {
     number = value.as_int();
@@ -144,35 +144,36 @@ QString PercentFormat::integer_text(const Spec& spec, const Value& value) {
     number = qint64(std::trunc(real));
   } else {
     throw TemplateError("TypeError",
-                        QString("%") + spec.type +
+                        QString("%") + conversion.type +
                             QString(" format: %1 is required, not %2")
                                 .arg(decimal ? "a real number" : "an integer", value.type_name()));
   }
-  const int base = decimal ? 10 : (spec.type == 'o' ? 8 : 16);
+  const int base = decimal ? 10 : (conversion.type == 'o' ? 8 : 16);
   const quint64 magnitude = number < 0 ? quint64(0) - quint64(number) : quint64(number);
   QString digits = QString::number(magnitude, base);
-  if (spec.type == 'X') digits = digits.toUpper();
-  if (spec.precision > digits.size())
-    digits = QString(spec.precision - digits.size(), '0') + digits;
-  QString sign = number < 0 ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  if (spec.alternate && !decimal) sign += spec.type == 'o' ? "0o" : spec.type == 'x' ? "0x" : "0X";
-  return pad(spec, sign, digits);
+  if (conversion.type == 'X') digits = digits.toUpper();
+  if (conversion.precision > digits.size())
+    digits = QString(conversion.precision - digits.size(), '0') + digits;
+  QString sign = number < 0 ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
+  if (conversion.alternate && !decimal)
+    sign += conversion.type == 'o' ? "0o" : conversion.type == 'x' ? "0x" : "0X";
+  return pad(conversion, sign, digits);
 }
 
-QString PercentFormat::float_text(const Spec& spec, const Value& value) {
+QString PercentFormat::float_text(const Conversion& conversion, const Value& value) {
   if (!value.is_number())
     throw TemplateError("TypeError", QString("must be real number, not %1").arg(value.type_name()));
   // The C library's conversions match Python's for these types, flags
   // included, so only the format string is assembled here.
   std::string c_format = "%";
-  if (spec.left) c_format += '-';
-  if (spec.plus) c_format += '+';
-  if (spec.space) c_format += ' ';
-  if (spec.zero) c_format += '0';
-  if (spec.alternate) c_format += '#';
-  if (spec.width >= 0) c_format += std::to_string(spec.width);
-  c_format += '.' + std::to_string(spec.precision >= 0 ? spec.precision : 6);
-  c_format += char(spec.type.unicode());
+  if (conversion.left) c_format += '-';
+  if (conversion.plus) c_format += '+';
+  if (conversion.space) c_format += ' ';
+  if (conversion.zero) c_format += '0';
+  if (conversion.alternate) c_format += '#';
+  if (conversion.width >= 0) c_format += std::to_string(conversion.width);
+  c_format += '.' + std::to_string(conversion.precision >= 0 ? conversion.precision : 6);
+  c_format += char(conversion.type.unicode());
   const double real = value.as_double();
   const int size = std::snprintf(nullptr, 0, c_format.c_str(), real);
   std::string buffer(size_t(size) + 1, '\0');

@@ -13,20 +13,20 @@ public:
   static QString apply(const QString& format, const Value& values);
 
 private:
-  struct Spec {
+  struct Conversion {
     bool left = false, plus = false, space = false, zero = false, alternate = false;
     int width = -1, precision = -1;
     QChar type;
   };
   PercentFormat(const QString& format, const Value& values);
   QString run();
-  void read_spec(Spec& spec);
+  void read_conversion(Conversion& conversion);
   int read_number_or_star();
   const Value& next_value();
-  QString convert(const Spec& spec, const Value& value) const;
-  static QString pad(const Spec& spec, const QString& sign, const QString& body);
-  static QString integer_text(const Spec& spec, const Value& value);
-  static QString float_text(const Spec& spec, const Value& value);
+  QString convert(const Conversion& conversion, const Value& value) const;
+  static QString pad(const Conversion& conversion, const QString& sign, const QString& body);
+  static QString integer_text(const Conversion& conversion, const Value& value);
+  static QString float_text(const Conversion& conversion, const Value& value);
   static QString char_text(const Value& value);
 
   const QString& format_;
