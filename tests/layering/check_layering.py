@@ -17,9 +17,9 @@ import re
 import sys
 
 # Bottom to top: an area may use only areas below it.
-LAYERS = ["core", "http", "notify", "conn", "api", "widgets", "shell", "playback", "devices",
-          "config", "inputs", "pipelines", "eventbus", "online", "app"]
-WITHOUT_WIDGETS = {"core", "http", "notify", "conn", "api"}
+LAYERS = ["core", "templating", "http", "notify", "conn", "api", "widgets", "shell", "playback",
+          "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
+WITHOUT_WIDGETS = {"core", "templating", "http", "notify", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 DEPENDS = re.compile(r"corvexa::(\w+)")
