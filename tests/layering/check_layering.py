@@ -6,7 +6,7 @@ Each area is a library whose CMakeLists.txt names the areas it may use
   - an area depends on an area at its own level or above it in LAYERS,
   - a file of an area includes a header of an area it does not depend on
     (directly or through the areas it depends on), or
-  - an area that must not know about widgets (core, http, conn, api)
+  - an area that must not know about widgets (core, jsonlogic, http, conn, api)
     includes a Qt Widgets header.
 
   check_layering.py SRC_DIR QT_WIDGETS_INCLUDE_DIR
@@ -17,9 +17,9 @@ import re
 import sys
 
 # Bottom to top: an area may use only areas below it.
-LAYERS = ["core", "http", "conn", "api", "widgets", "shell", "playback", "devices",
+LAYERS = ["core", "jsonlogic", "http", "conn", "api", "widgets", "shell", "playback", "devices",
           "config", "inputs", "pipelines", "online", "app"]
-WITHOUT_WIDGETS = {"core", "http", "conn", "api"}
+WITHOUT_WIDGETS = {"core", "jsonlogic", "http", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 DEPENDS = re.compile(r"corvexa::(\w+)")
