@@ -316,7 +316,7 @@ QJsonValue log(const Node& node, const QJsonValue& data) {
 }
 
 constexpr JsonLogicOperation OPERATIONS[] = {
-    {"var", var, 0},
+    {"var", evaluate_var, 0},
     {"missing", missing, 0},
     {"missing_some", missing_some, 0},
     {"if", if_then_else, 0},

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace corvexa::jsonlogic {
 namespace {
@@ -177,26 +176,28 @@ QString number_text(double number) {
   const std::string_view scientific(buffer, size_t(result.ptr - buffer));
   const size_t e = scientific.find('e');
   const bool negative = scientific.front() == '-';
-  std::string digits;
+  QByteArray digits;
   for (char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
     if (c != '.') digits += c;
   }
-  const int exponent = std::stoi(std::string(scientific.substr(e + 1)));
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                  scientific.data() + scientific.size(), exponent);
   const int k = int(digits.size());
   const int n = exponent + 1;  // digits before the decimal point
-  std::string text = negative ? "-" : "";
+  QByteArray text = negative ? "-" : "";
   if (k <= n && n <= 21) {
-    text += digits + std::string(size_t(n - k), '0');
+    text += digits + QByteArray(n - k, '0');
   } else if (0 < n && n <= 21) {
-    text += digits.substr(0, size_t(n)) + "." + digits.substr(size_t(n));
+    text += digits.left(n) + '.' + digits.mid(n);
   } else if (-6 < n && n <= 0) {
-    text += "0." + std::string(size_t(-n), '0') + digits;
+    text += "0." + QByteArray(-n, '0') + digits;
   } else {
-    text += digits.substr(0, 1);
-    if (k > 1) text += "." + digits.substr(1);
-    text += (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
+    text += digits.left(1);
+    if (k > 1) text += '.' + digits.mid(1);
+    text += (exponent < 0 ? "e-" : "e+") + QByteArray::number(std::abs(exponent));
   }
-  return QString::fromLatin1(text.data(), qsizetype(text.size()));
+  return QString::fromLatin1(text);
 }
 
 bool loose_equals(const QJsonValue& left, const QJsonValue& right) {
