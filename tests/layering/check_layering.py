@@ -6,7 +6,9 @@ Each area is a library whose CMakeLists.txt names the areas it may use
   - an area depends on an area at its own level or above it in LAYERS,
   - a file of an area includes a header of an area it does not depend on
     (directly or through the areas it depends on), or
-  - an area that must not know about widgets (core, http, notify, conn, api)
+LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
+          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
+WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
     includes a Qt Widgets header.
 
   check_layering.py SRC_DIR QT_WIDGETS_INCLUDE_DIR
@@ -17,9 +19,9 @@ import re
 import sys
 
 # Bottom to top: an area may use only areas below it.
-LAYERS = ["core", "templating", "http", "notify", "conn", "api", "widgets", "shell", "playback",
-          "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
-WITHOUT_WIDGETS = {"core", "templating", "http", "notify", "conn", "api"}
+LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
+          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
+WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 DEPENDS = re.compile(r"corvexa::(\w+)")
