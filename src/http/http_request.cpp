@@ -4,39 +4,22 @@
 
 #include <QRegularExpression>
 #include <cstdlib>
-#include <mutex>
 #include <new>
+
+#include "http/curl_handles.h"
 
 namespace corvexa::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// curl_global_init is not thread-safe and must precede every handle; the
-// first request may come from any pool thread.
-void ensure_global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+using Slist = CurlSlist;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
-void append(Slist& list, const QByteArray& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.constData());
-  if (!grown) throw std::bad_alloc();
-  (void)list.release();  // grown is the same list, now one longer
-  list.reset(grown);
-}
+void append(Slist& list, const QByteArray& line) { append_line(list, line); }
 
 bool has_header(const Request& request, const QByteArray& name) {
   for (const auto& [key, value] : request.headers) {
@@ -163,12 +146,12 @@ QString failure_text(CURLcode code, const Transfer& transfer, const char* detail
 }  // namespace
 
 struct Connection::Handle {
-  std::unique_ptr<CURL, EasyDeleter> curl;
+  CurlEasy curl;
   char error[CURL_ERROR_SIZE] = {};
 };
 
 Connection::Connection() : handle_(std::make_unique<Handle>()) {
-  ensure_global_init();
+  ensure_curl_global_init();
   handle_->curl.reset(curl_easy_init());
 }
 

@@ -7,34 +7,17 @@
 #include <mutex>
 #include <new>
 
+#include "http/curl_handles.h"
 #include "notify/notify_logging.h"
 #include "notify/secret_redaction.h"
 
 namespace corvexa::notify {
 namespace {
 
-// curl_global_init is not thread-safe and must precede every handle; calling
-// it again after the HTTP client did is harmless (it counts).
-void ensure_global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using Easy = http::CurlEasy;
+using Slist = http::CurlSlist;
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void append(Slist& list, const QByteArray& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.constData());
-  if (!grown) throw std::bad_alloc();
-  (void)list.release();  // grown is the same list, now one longer
-  list.reset(grown);
-}
+void append(Slist& list, const QByteArray& line) { http::append_line(list, line); }
 
 QByteArray envelope_address(const QString& address) { return '<' + address.toUtf8() + '>'; }
 
@@ -104,7 +87,7 @@ SmtpSender::SmtpSender(MailSecurity security, std::chrono::milliseconds connect_
     : security_(std::move(security)), connect_timeout_(connect_timeout), timeout_(timeout) {}
 
 Delivery SmtpSender::send(const MailDestination& mail, const QByteArray& message) const {
-  ensure_global_init();
+  http::ensure_curl_global_init();
   Delivery delivery;
   const QString scheme =
       mail.tls == MailTls::Implicit ? QStringLiteral("smtps") : QStringLiteral("smtp");
