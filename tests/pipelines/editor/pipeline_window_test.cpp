@@ -93,6 +93,15 @@ PipelineStatusPollingTimes fast_times() {
   return times;
 }
 
+const QByteArray TWO_INPUTS =
+    "[application]\nuser-given-name = Entrance\n"
+    "[source]\nsources = stream2; stream1\n"
+    "[streammux]\nheight = 720\nbatch-size = 2\n"
+    "[encoder]\nbitrate = 3000000\n"
+    "[pgie]\nenabled = 1\n"
+    "[sgie1]\nenable = 1\nconfig-file-path = @classifiers/car_color.v2.ini\n"
+    "[sgie3]\nenable = 0\nconfig-file-path = @classifiers/car_make.ini\n";
+
 class PipelineWindowTest : public ::testing::Test {
 protected:
   PipelineEditorOptions options(bool with_panel = true) {
@@ -121,6 +130,17 @@ protected:
     window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
                                                    shell::AppServices{}, options(with_panel));
     fill(files);
+  }
+  // The window with the settings tabs the application gives it, over two
+  // selected inputs.
+  void open_with_settings_tabs() {
+    PipelineEditorOptions settings = options(false);
+    settings.right_panel = make_pipeline_right_tabs;
+    window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
+                                                   shell::AppServices{}, settings);
+    fill({{PIPELINE, TWO_INPUTS},
+          {stream_name("stream1"), stream_file("enable = 1\ntype = 0\n")},
+          {stream_name("stream2"), stream_file("enable = 1\ntype = 0\n")}});
   }
   void fill(const QMap<QString, QByteArray>& files) {
     for (auto it = files.begin(); it != files.end(); ++it)
@@ -152,15 +172,6 @@ protected:
       {"id", "dev1"}, {"name", "Gate"}, {"type", "pipeline"}, {"pipeline", "entrance"}};
   std::unique_ptr<PipelineManagement> window_;
 };
-
-const QByteArray TWO_INPUTS =
-    "[application]\nuser-given-name = Entrance\n"
-    "[source]\nsources = stream2; stream1\n"
-    "[streammux]\nheight = 720\nbatch-size = 2\n"
-    "[encoder]\nbitrate = 3000000\n"
-    "[pgie]\nenabled = 1\n"
-    "[sgie1]\nenable = 1\nconfig-file-path = @classifiers/car_color.v2.ini\n"
-    "[sgie3]\nenable = 0\nconfig-file-path = @classifiers/car_make.ini\n";
 
 TEST_F(PipelineWindowTest, LoadingAppliesTheFixedValuesAndFillsTheSteps) {
   open({{PIPELINE, TWO_INPUTS},
@@ -289,13 +300,7 @@ TEST_F(PipelineWindowTest, StepsAndSettingsTabsSelectEachOther) {
 // its tab, an edit in a tab reaches the steps, a stream's analytics item
 // opens that stream's analytics editor.
 TEST_F(PipelineWindowTest, WithTheSettingsTabsTheStepsAndTabsWorkTogether) {
-  PipelineEditorOptions settings = options(false);
-  settings.right_panel = make_pipeline_right_tabs;
-  window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
-                                                 shell::AppServices{}, settings);
-  fill({{PIPELINE, TWO_INPUTS},
-        {stream_name("stream1"), stream_file("enable = 1\ntype = 0\n")},
-        {stream_name("stream2"), stream_file("enable = 1\ntype = 0\n")}});
+  open_with_settings_tabs();
   auto* tabs = qobject_cast<PipelineRightTabsWidget*>(window_->editor()->right_panel());
   ASSERT_NE(tabs, nullptr);
 
@@ -334,13 +339,7 @@ QStringList clipped_step_texts(PipelineOverviewWidget* overview) {
 }
 
 TEST_F(PipelineWindowTest, StepTextsAreShownWholeBesideTheSettingsTabs) {
-  PipelineEditorOptions settings = options(false);
-  settings.right_panel = make_pipeline_right_tabs;
-  window_ = std::make_unique<PipelineManagement>(record_, nullptr, "pipeline.svg",
-                                                 shell::AppServices{}, settings);
-  fill({{PIPELINE, TWO_INPUTS},
-        {stream_name("stream1"), stream_file("enable = 1\ntype = 0\n")},
-        {stream_name("stream2"), stream_file("enable = 1\ntype = 0\n")}});
+  open_with_settings_tabs();
   // The editor's share of a console window on a 1600-pixel screen.
   window_->resize(1100, 800);
   window_->show();
