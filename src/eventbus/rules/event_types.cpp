@@ -1,6 +1,24 @@
 #include "eventbus/rules/event_types.h"
 
 namespace corvexa::eventbus {
+namespace {
+
+// Loitering and occupation in a region read the same.
+const char16_t* const ROI_TIME_BEGIN =
+    uR"tpl(Object(s) of class @!data["_data"]["tags"]["class_name"]!@
+in region @!data["_data"]["tags"]["roi_name"]!@
+for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
+)tpl";
+const char16_t* const ROI_TIME_CONTINUE =
+    uR"tpl(Still object(s) of class @!data["_data"]["tags"]["class_name"]!@
+in region @!data["_data"]["tags"]["roi_name"]!@
+for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
+)tpl";
+const char16_t* const ROI_TIME_END =
+    uR"tpl(No objects in region @!data["_data"]["tags"]["roi_name"]!@ for requested time.
+)tpl";
+
+}  // namespace
 
 QString EventType::topic(const QString& pipeline_id) const {
   QString topic = topic_mask;
@@ -97,25 +115,16 @@ const QList<EventType>& event_types() {
 )tpl"),
           QString::fromUtf16(uR"tpl(No objects on scene for requested time.
 )tpl")},
-      EventType{
-          QStringLiteral("roi_loitering"),
-          QStringLiteral("Loitering in region"),
-          {QStringLiteral("An object appears in selected regions for a specific time")},
-          QStringLiteral("pipelines/{}/metric/detection.roi_loitering.5s"),
-          false,
-          true,
-          QStringLiteral("roi_loitering.svg"),
-          QString::fromUtf16(uR"tpl(Object(s) of class @!data["_data"]["tags"]["class_name"]!@
-in region @!data["_data"]["tags"]["roi_name"]!@
-for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
-)tpl"),
-          QString::fromUtf16(uR"tpl(Still object(s) of class @!data["_data"]["tags"]["class_name"]!@
-in region @!data["_data"]["tags"]["roi_name"]!@
-for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
-)tpl"),
-          QString::fromUtf16(
-              uR"tpl(No objects in region @!data["_data"]["tags"]["roi_name"]!@ for requested time.
-)tpl")},
+      EventType{QStringLiteral("roi_loitering"),
+                QStringLiteral("Loitering in region"),
+                {QStringLiteral("An object appears in selected regions for a specific time")},
+                QStringLiteral("pipelines/{}/metric/detection.roi_loitering.5s"),
+                false,
+                true,
+                QStringLiteral("roi_loitering.svg"),
+                QString::fromUtf16(ROI_TIME_BEGIN),
+                QString::fromUtf16(ROI_TIME_CONTINUE),
+                QString::fromUtf16(ROI_TIME_END)},
       EventType{
           QStringLiteral("scene_occupation"),
           QStringLiteral("Scene occupation"),
@@ -133,28 +142,19 @@ on scene for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
 )tpl"),
           QString::fromUtf16(uR"tpl(No objects on scene for requested time.
 )tpl")},
-      EventType{
-          QStringLiteral("roi_occupation"),
-          QStringLiteral("Region occupation"),
-          {QStringLiteral("Objects are systematically located in the selected region"),
-           QStringLiteral("for at least a certain period of time."),
-           QStringLiteral("What objects are evaluated in the region depends on"),
-           QStringLiteral("the configuration of the given region.")},
-          QStringLiteral("pipelines/{}/metric/detection.roi_occupation.5s"),
-          false,
-          true,
-          QStringLiteral("roi_occupation.svg"),
-          QString::fromUtf16(uR"tpl(Object(s) of class @!data["_data"]["tags"]["class_name"]!@
-in region @!data["_data"]["tags"]["roi_name"]!@
-for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
-)tpl"),
-          QString::fromUtf16(uR"tpl(Still object(s) of class @!data["_data"]["tags"]["class_name"]!@
-in region @!data["_data"]["tags"]["roi_name"]!@
-for @!"%.2f"%(data["_data"]["fields"]["val"])!@ sec.
-)tpl"),
-          QString::fromUtf16(
-              uR"tpl(No objects in region @!data["_data"]["tags"]["roi_name"]!@ for requested time.
-)tpl")},
+      EventType{QStringLiteral("roi_occupation"),
+                QStringLiteral("Region occupation"),
+                {QStringLiteral("Objects are systematically located in the selected region"),
+                 QStringLiteral("for at least a certain period of time."),
+                 QStringLiteral("What objects are evaluated in the region depends on"),
+                 QStringLiteral("the configuration of the given region.")},
+                QStringLiteral("pipelines/{}/metric/detection.roi_occupation.5s"),
+                false,
+                true,
+                QStringLiteral("roi_occupation.svg"),
+                QString::fromUtf16(ROI_TIME_BEGIN),
+                QString::fromUtf16(ROI_TIME_CONTINUE),
+                QString::fromUtf16(ROI_TIME_END)},
       EventType{
           QStringLiteral("system_cpu"),
           QStringLiteral("System - cpu"),

@@ -60,3 +60,48 @@ TEST(EventTypes, TopicsTakeThePipelineAndTemplatesEndWithOneLineBreak) {
 
 }  // namespace
 }  // namespace corvexa::eventbus
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "templating/message_template.h"
+
+namespace corvexa::eventbus {
+namespace {
+
+QJsonObject sample_message(double value) {
+  return QJsonDocument::fromJson(QStringLiteral(R"({"_data_ts": 1797600000.5, "_data": {
+      "fields": {"val": %1},
+      "tags": {"class_name": "person", "roi_name": "door", "lc_name": "gate",
+               "source": "stream1", "source_name": "Front", "name": "entrance",
+               "status": "stopped"}}})")
+                                     .arg(value)
+                                     .toUtf8())
+      .object();
+}
+
+// The templates a new rule is given render on the messages their topics
+// carry: no error, nothing of the markers left.
+TEST(EventTypes, EveryDefaultTemplateRendersOnASampleMessage) {
+  for (const EventType& type : event_types()) {
+    for (TemplateKind kind : template_kinds()) {
+      const auto result =
+          templating::MessageTemplate::parse(type.default_template(kind)).render(sample_message(3));
+      SCOPED_TRACE(type.key.toStdString() + "." + template_suffix(kind).toStdString());
+      EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join("; ").toStdString();
+      EXPECT_FALSE(result.text.contains("@!") || result.text.contains("!@"))
+          << result.text.toStdString();
+    }
+  }
+  EXPECT_EQ(templating::MessageTemplate::parse(event_type("system_cpu_temp")->begin_template)
+                .render(sample_message(71.5))
+                .text,
+            QString::fromUtf8("Device reached a critical temperature 71.5°C!\n"));
+  EXPECT_EQ(templating::MessageTemplate::parse(event_type("system_cpu")->begin_template)
+                .render(sample_message(12.5))
+                .text,
+            "Device reached a critical CPU load of 87.50%!\n");
+}
+
+}  // namespace
+}  // namespace corvexa::eventbus
