@@ -29,7 +29,8 @@ FailedNotificationsTab::FailedNotificationsTab(config::ConfigurationManager* man
                                          tr("Try to re-send notifications"));
   attempts_to_send_ = new config::SliderActive(
       this, manager, file, section, "attempts_to_send", DEFAULT_ATTEMPTS,
-      tr("Number of attempts to re-send failed notifications is: {} "), 1, MAX_ATTEMPTS, true);
+      tr("Number of attempts to re-send failed notifications is: {} "), 1, MAX_ATTEMPTS, true,
+      [](double attempts) { return static_cast<int>(std::lround(attempts)); });
   time_ = new config::CheckboxActive(this, manager, file, section, "time", true,
                                      tr("Apply \"time to send\" rule on not sent notifications"));
   time_to_send_ = new config::SliderActive(

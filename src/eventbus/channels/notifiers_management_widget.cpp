@@ -78,6 +78,8 @@ NotifiersManagementWidget::NotifiersManagementWidget(QWidget* parent,
           &NotifiersManagementWidget::on_file_loaded);
   connect(manager_, &config::ConfigurationManager::configuration_changed, this,
           &NotifiersManagementWidget::on_configuration_changed);
+  // The event-bus window may have loaded the channel file before building this tab.
+  if (manager_->cached_names().contains(channels_name())) on_file_loaded(channels_name());
 }
 
 void NotifiersManagementWidget::stop() { failed_->stop(); }

@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(ChannelTesterTest, AnEmailChannelSendsTheTestMessageToTheMailServer) {
-  test::SmtpRecorder smtp{test::SmtpScript{}};
+  corvexa::test::SmtpRecorder smtp{corvexa::test::SmtpScript{}};
   ASSERT_TRUE(smtp.isListening());
   set_settings_ui_value(NOTIFY_MAIL_REQUIRE_TLS_KEY, false);
   fixture_.load(CHANNELS_FILE,
@@ -78,7 +78,7 @@ TEST_F(ChannelTesterTest, AnEmailChannelSendsTheTestMessageToTheMailServer) {
       << "the library's log records are copied in";
   EXPECT_TRUE(texts.filter("s3cret-pw").isEmpty()) << texts.join('\n').toStdString();
   ASSERT_EQ(smtp.sessions().size(), 1);
-  const test::SmtpSession session = smtp.sessions().first();
+  const corvexa::test::SmtpSession session = smtp.sessions().first();
   EXPECT_EQ(session.login_user, "ops");
   EXPECT_EQ(session.login_password, "s3cret-pw");
   EXPECT_EQ(session.rcpt_to, QByteArrayList{"<guard@example.com>"});
@@ -90,7 +90,7 @@ TEST_F(ChannelTesterTest, AnEmailChannelSendsTheTestMessageToTheMailServer) {
 }
 
 TEST_F(ChannelTesterTest, ASlackChannelPostsToEveryChannelThroughTheSettingsApiBase) {
-  test::HttpRecorder slack;
+  corvexa::test::HttpRecorder slack;
   ASSERT_TRUE(slack.listening());
   slack.answer_with({200, "OK", R"({"ok": true})"});
   set_settings_ui_value(NOTIFY_SLACK_API_BASE_KEY, slack.origin() + "/api/");
@@ -106,7 +106,7 @@ TEST_F(ChannelTesterTest, ASlackChannelPostsToEveryChannelThroughTheSettingsApiB
       << "the HTTP pool's records are copied in";
   EXPECT_TRUE(texts.filter("xoxb-very-secret").isEmpty()) << texts.join('\n').toStdString();
   ASSERT_EQ(slack.requests().size(), 2);
-  for (const test::RecordedRequest& request : slack.requests()) {
+  for (const corvexa::test::RecordedRequest& request : slack.requests()) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_TRUE(request.path.startsWith("/api/")) << request.path.toStdString();
   }
@@ -119,7 +119,7 @@ TEST_F(ChannelTesterTest, WithNoChannelSelectedItSaysSoBetweenTheFrameLines) {
   const QStringList texts = run("");
   EXPECT_EQ(texts, QStringList({"Starting test", "Installing logging wrapper",
                                 "No notification channel selected", "Uninstalling logging wrapper",
-                                "Finishing test", ""}));
+                                "Finishing test"}));
 }
 
 TEST_F(ChannelTesterTest, AMissingLoginKeyIsNamedAndNothingIsSent) {

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "channels_fixture.h"
+#include "config/checkbox_active.h"
 #include "config/slider_active.h"
 #include "eventbus/channels/alert_types_selection_widget.h"
 #include "eventbus/channels/channel_list_model.h"
