@@ -1,6 +1,20 @@
 #include "http/http_connection_pool.h"
 
+#include <QUrl>
+
+#include "http/http_logging.h"
+
 namespace corvexa::http {
+namespace {
+
+// Scheme, host and port: what may be logged of a request's address.
+QString origin_of(const QString& url) {
+  return QUrl(url)
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+}  // namespace
 
 ConnectionPool::ConnectionPool(int max_idle) : max_idle_(max_idle < 0 ? 0 : max_idle) {}
 
@@ -38,10 +52,15 @@ Response ConnectionPool::perform(const Request& request) {
   auto connection = take();
   const qint64 opened_before = connection->connections_opened();
   Response response = connection->perform(request);
+  const bool opened_new = connection->connections_opened() > opened_before;
   {
     std::lock_guard lock(mutex_);
     opened_ += connection->connections_opened() - opened_before;
   }
+  qCDebug(LOG_HTTP_POOL).noquote()
+      << request.method << origin_of(request.url)
+      << (opened_new ? "on a new connection" : "on a kept connection") << "-"
+      << (response.transferred() ? QString::number(response.status) : QStringLiteral("failed"));
   // After a transport failure the handle may hold a half-dead connection;
   // a fresh one costs one connect and rules that out.
   give_back(std::move(connection), response.transferred());

@@ -8,11 +8,11 @@
 #include <QJsonObject>
 #include <QTcpServer>
 
-#include "http_recorder.h"
 #include "notify/notification_sender.h"
 #include "notify/notify_logging.h"
-#include "serving.h"
+#include "support/http_recorder.h"
 #include "support/log_capture.h"
+#include "support/serving.h"
 
 namespace corvexa::notify {
 namespace {

@@ -11,9 +11,9 @@
 #include "notify/mail_message.h"
 #include "notify/notification_sender.h"
 #include "notify/notify_logging.h"
-#include "serving.h"
-#include "smtp_recorder.h"
 #include "support/log_capture.h"
+#include "support/serving.h"
+#include "support/smtp_recorder.h"
 
 namespace corvexa::notify {
 namespace {

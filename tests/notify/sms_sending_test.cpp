@@ -6,9 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "http_recorder.h"
 #include "notify/sms_sender.h"
-#include "serving.h"
+#include "support/http_recorder.h"
+#include "support/serving.h"
 
 namespace corvexa::notify {
 namespace {

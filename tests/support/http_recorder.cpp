@@ -1,4 +1,4 @@
-#include "http_recorder.h"
+#include "support/http_recorder.h"
 
 #include <QTcpSocket>
 

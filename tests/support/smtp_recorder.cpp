@@ -1,4 +1,4 @@
-#include "smtp_recorder.h"
+#include "support/smtp_recorder.h"
 
 #include <QSslSocket>
 
