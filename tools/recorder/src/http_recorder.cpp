@@ -17,6 +17,10 @@ QJsonObject record_of(const httplib::Request& req) {
   for (const auto& [name, value] : req.params) query.insert(text(name), text(value));
   QJsonObject headers;
   for (const auto& [name, value] : req.headers) {
+    // The HTTP library files the connection's addresses among the headers.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+        name == "LOCAL_PORT")
+      continue;
     // A repeated header keeps every value, joined as HTTP would fold them.
     const QString key = text(name).toLower();
     const QString previous = headers.value(key).toString();
