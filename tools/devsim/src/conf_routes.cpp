@@ -24,7 +24,8 @@ bool refuse_outside(const DeviceTree& tree, const QString& path, httplib::Respon
 
 }  // namespace
 
-ConfRoutes::ConfRoutes(const DeviceTree& tree, Faults& faults) : tree_(tree), faults_(faults) {}
+ConfRoutes::ConfRoutes(const DeviceTree& tree, Faults& faults, Changed changed)
+    : tree_(tree), faults_(faults), changed_(std::move(changed)) {}
 
 void ConfRoutes::install(httplib::Server& http) const {
   http.Get(R"(/api/conf/(.+)/list)", [this](const auto& q, auto& r) { list(q, r); });
@@ -66,6 +67,7 @@ void ConfRoutes::upload(const httplib::Request& req, httplib::Response& res, boo
   const std::string& content = req.get_file_value("config_file").content;
   if (!tree_.write(path, QByteArray(content.data(), static_cast<qsizetype>(content.size()))))
     return Reply::error(res, 500, "Cannot write " + path);
+  if (changed_) changed_(path);
   Reply::ok(res, QJsonObject{{"path", path}, {"size", static_cast<qint64>(content.size())}});
 }
 
@@ -73,6 +75,7 @@ void ConfRoutes::remove(const httplib::Request& req, httplib::Response& res) con
   const QString path = path_arg(req);
   if (refuse_outside(tree_, path, res)) return;
   if (!tree_.remove(path)) return Reply::error(res, 404, "No such file " + path);
+  if (changed_) changed_(path);
   Reply::ok(res, QJsonObject{{"path", path}});
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 namespace httplib {
 class Server;
 struct Request;
@@ -13,10 +16,12 @@ class Faults;
 
 // Configuration files of the device: download, listing (folders, files and
 // patterns), creation (POST), replacement (PUT) and deletion, for the
-// operator and administrator APIs.
+// operator and administrator APIs. `changed` hears of every file written or
+// deleted, so that the device's services can read their configuration again.
 class ConfRoutes {
 public:
-  ConfRoutes(const DeviceTree& tree, Faults& faults);
+  using Changed = std::function<void(const QString& path)>;
+  ConfRoutes(const DeviceTree& tree, Faults& faults, Changed changed = {});
   void install(httplib::Server& http) const;
 
 private:
@@ -27,6 +32,7 @@ private:
 
   const DeviceTree& tree_;
   Faults& faults_;
+  Changed changed_;
 };
 
 }  // namespace corvexa::devsim

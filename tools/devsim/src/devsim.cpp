@@ -22,6 +22,7 @@
 #include "mqtt_feeder.h"
 #include "recent_segments.h"
 #include "request_log.h"
+#include "rule_engine.h"
 #include "seeder.h"
 #include "service_routes.h"
 #include "tampering_routes.h"
@@ -38,6 +39,7 @@ Devsim::Devsim(Options options)
       media_(std::make_unique<MediaIndex>(*tree_)),
       recent_(std::make_unique<RecentSegments>(*tree_)),
       alerts_(std::make_unique<AlertStore>(*tree_)),
+      rules_(std::make_unique<RuleEngine>(*tree_, options_.rule_time_scale)),
       guest_(std::make_unique<ApiServer>("guest", *faults_, *log_)),
       oper_(std::make_unique<ApiServer>("oper", *faults_, *log_)),
       admin_(std::make_unique<ApiServer>("admin", *faults_, *log_)) {}
@@ -60,7 +62,12 @@ void Devsim::install_routes() {
   for (ApiServer* api : {guest_.get(), oper_.get(), admin_.get()})
     CommonRoutes(identity, api->api()).install(api->http());
   // The handlers refer to their route objects, so those live as long as we do.
-  auto conf = std::make_shared<ConfRoutes>(*tree_, *faults_);
+  // Uploads and deletions are the only way rules change on a device, so
+  // hearing of them is enough; nobody else writes the folder.
+  auto conf = std::make_shared<ConfRoutes>(*tree_, *faults_, [this](const QString& path) {
+    if (path == RuleEngine::kFolder || path.startsWith(QString(RuleEngine::kFolder) + "/"))
+      rules_->reload();
+  });
   auto services = std::make_shared<ServiceRoutes>(*state_);
   auto cameras = std::make_shared<CameraRoutes>(*tree_, options_.discovery_iface);
   auto admin = std::make_shared<AdminRoutes>(*state_);
@@ -97,8 +104,9 @@ void Devsim::start_side_services() {
       !MetricsFiller(*catalog_, options_.vm_url).fill(options_.fill_metrics_days))
     std::fprintf(stderr, "devsim: importing metrics into %s failed\n", qPrintable(options_.vm_url));
   if (!options_.mqtt_url.isEmpty()) {
+    rules_->reload();
     feeder_ = std::make_unique<MqttFeeder>(*catalog_, *state_, *alerts_, options_.mqtt_url,
-                                           options_.serial);
+                                           options_.serial, rules_.get());
     feeder_->start();
   }
   if (!options_.discovery_iface.isEmpty()) {

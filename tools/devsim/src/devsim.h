@@ -18,6 +18,7 @@ class MediaIndex;
 class RecentSegments;
 class MqttFeeder;
 class RequestLog;
+class RuleEngine;
 
 // One simulated device: its file tree, its three APIs, and the optional
 // discovery responder, event-bus feeder and metrics history.
@@ -51,6 +52,7 @@ private:
   std::unique_ptr<MediaIndex> media_;
   std::unique_ptr<RecentSegments> recent_;
   std::unique_ptr<AlertStore> alerts_;
+  std::unique_ptr<RuleEngine> rules_;
   std::unique_ptr<ApiServer> guest_;
   std::unique_ptr<ApiServer> oper_;
   std::unique_ptr<ApiServer> admin_;

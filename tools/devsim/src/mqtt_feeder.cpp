@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "alert_store.h"
 #include "device_catalog.h"
 #include "device_state.h"
+#include "rule_engine.h"
 
 namespace corvexa::devsim {
 
@@ -28,12 +30,13 @@ double wave(qint64 tick, double scale) {
 }  // namespace
 
 MqttFeeder::MqttFeeder(const DeviceCatalog& catalog, DeviceState& state, AlertStore& alerts,
-                       QString broker_url, QString serial)
+                       QString broker_url, QString serial, RuleEngine* rules)
     : catalog_(catalog),
       state_(state),
       alerts_(alerts),
       broker_url_(std::move(broker_url)),
-      serial_(std::move(serial)) {}
+      serial_(std::move(serial)),
+      rules_(rules) {}
 
 MqttFeeder::~MqttFeeder() { stop(); }
 
@@ -77,6 +80,25 @@ bool MqttFeeder::ensure_connected() {
 }
 
 void MqttFeeder::publish(const QString& topic, const QJsonObject& payload) {
+  send(topic, payload);
+  if (!rules_) return;
+  for (auto& alert : rules_->evaluate(topic, payload, now_ms_))
+    raise(alert.topic, std::move(alert.record));
+}
+
+// Alerts are not judged again: a rule on "#" would otherwise feed on itself.
+void MqttFeeder::raise(const QString& topic, QJsonObject record) {
+  record.insert("_data_ts", unique_stamp(record.value("_data_ts").toInteger()));
+  alerts_.append(record);
+  if (!topic.isEmpty()) send(topic, record);
+}
+
+qint64 MqttFeeder::unique_stamp(qint64 now_ms) {
+  last_stamp_ms_ = std::max(now_ms, last_stamp_ms_ + 1);
+  return last_stamp_ms_;
+}
+
+void MqttFeeder::send(const QString& topic, const QJsonObject& payload) {
   try {
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
     client_->publish(topic.toStdString(), body.constData(), static_cast<size_t>(body.size()), 0,
@@ -101,9 +123,12 @@ QJsonObject MqttFeeder::alert(const QString& type, const QString& title, const Q
 
 void MqttFeeder::publish_tick(qint64 tick) {
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  now_ms_ = now;
   publish_pipelines(tick, now);
   if (tick % 5 == 0) publish_statistics(now);
   if (tick % kAlertEverySeconds == kAlertEverySeconds - 1) publish_alerts(tick, now);
+  if (rules_)
+    for (auto& alert : rules_->expire(now)) raise(alert.topic, std::move(alert.record));
 }
 
 void MqttFeeder::publish_pipelines(qint64 tick, qint64 now) {
@@ -172,8 +197,7 @@ void MqttFeeder::publish_alerts(qint64 tick, qint64 now) {
     topic = "statistics/cpu/alert/system-cpu";
     record = alert("system", "CPU load", "Device cpu idle dropped to 8 %.", {}, now);
   }
-  alerts_.append(record);
-  publish(topic, record);
+  raise(topic, record);
 }
 
 }  // namespace corvexa::devsim

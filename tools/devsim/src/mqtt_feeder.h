@@ -15,14 +15,17 @@ namespace corvexa::devsim {
 class AlertStore;
 class DeviceCatalog;
 class DeviceState;
+class RuleEngine;
 
 // Publishes what a running device puts on its event bus: frame rates and
 // detection metrics every second, system statistics, and now and then an
-// alert (also kept for the alerts pull). A missing broker is retried quietly.
+// alert (also kept for the alerts pull). Every message it publishes is also
+// judged by the device's alert rules (when given), whose alerts go out the
+// same way. A missing broker is retried quietly.
 class MqttFeeder {
 public:
   MqttFeeder(const DeviceCatalog& catalog, DeviceState& state, AlertStore& alerts,
-             QString broker_url, QString serial);
+             QString broker_url, QString serial, RuleEngine* rules = nullptr);
   ~MqttFeeder();
   MqttFeeder(const MqttFeeder&) = delete;
   MqttFeeder& operator=(const MqttFeeder&) = delete;
@@ -38,6 +41,9 @@ private:
   void run();
   bool ensure_connected();
   void publish(const QString& topic, const QJsonObject& payload);
+  void send(const QString& topic, const QJsonObject& payload);
+  void raise(const QString& topic, QJsonObject record);
+  qint64 unique_stamp(qint64 now_ms);
   void publish_tick(qint64 tick);
   void publish_pipelines(qint64 tick, qint64 now_ms);
   void publish_statistics(qint64 now_ms);
@@ -48,6 +54,9 @@ private:
   AlertStore& alerts_;
   QString broker_url_;
   QString serial_;
+  RuleEngine* rules_;
+  qint64 now_ms_ = 0;         // the time of the tick being published
+  qint64 last_stamp_ms_ = 0;  // alerts of one device never share a timestamp
   std::unique_ptr<mqtt::async_client> client_;
   std::atomic<bool> running_{false};
   std::thread thread_;

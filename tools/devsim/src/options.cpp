@@ -34,6 +34,16 @@ Setter text(QString Options::*member) {
   };
 }
 
+Setter factor(double Options::*member) {
+  return [member](Options& o, const QString& v) {
+    bool ok = false;
+    const double value = v.toDouble(&ok);
+    if (!ok || value <= 0) return false;
+    o.*member = value;
+    return true;
+  };
+}
+
 Setter port(int Options::*member) {
   return [member](Options& o, const QString& v) { return set_port(o.*member, v); };
 }
@@ -54,6 +64,7 @@ const QMap<QString, Setter>& valued_options() {
       {"--faults", text(&Options::faults)},
       {"--fill-metrics-days", port(&Options::fill_metrics_days)},
       {"--restart-ms", milliseconds(&Options::restart_ms)},
+      {"--rule-time-scale", factor(&Options::rule_time_scale)},
   };
   return setters;
 }
@@ -90,7 +101,7 @@ QString Options::usage() {
          "  [--oper-port 3300] [--admin-port 3400] [--vm-url http://127.0.0.1:8428]\n"
          "  [--mqtt-url tcp://127.0.0.1:1883] [--serial SN] [--name NAME]\n"
          "  [--discovery-iface IFACE] [--request-log FILE] [--faults FILE]\n"
-         "  [--fill-metrics-days N] [--restart-ms 3000]\n";
+         "  [--fill-metrics-days N] [--restart-ms 3000] [--rule-time-scale 1]\n";
 }
 
 }  // namespace corvexa::devsim

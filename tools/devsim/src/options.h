@@ -25,6 +25,7 @@ public:
   QString faults;
   int fill_metrics_days = 0;
   int restart_ms = 3000;
+  double rule_time_scale = 1.0;
 
   // Returns the options or, through `error`, why the command line is refused.
   static std::optional<Options> parse(const QStringList& arguments, QString* error);
