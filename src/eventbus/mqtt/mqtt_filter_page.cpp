@@ -84,7 +84,9 @@ void MqttFilterPage::subscribe() {
     return;
   }
   // "a/#" matches "a" itself as well, so the filter alone brings every
-  // message once; subscribing to "a" beside it would list those twice.
+  // message of the page; a second subscription to "a" adds nothing, and a
+  // broker that sends one copy per matching subscription (MQTT allows it)
+  // would make the page list those messages twice.
   listener_.connect(*port, {filter_});
 }
 
