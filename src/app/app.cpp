@@ -28,6 +28,7 @@
 #include "devices/tree_arch_stream.h"
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
+#include "eventbus/window/eventbus_window_class.h"
 #include "inputs/inputs_window_class.h"
 #include "online/web_window_classes.h"
 #include "pipelines/editor/pipeline_window_class.h"
@@ -101,6 +102,7 @@ void App::create_help_engine() {
   playback::register_video_window_classes();
   inputs::register_inputs_window_class();
   pipelines::register_pipeline_window_class(pipelines::make_pipeline_right_tabs);
+  eventbus::register_eventbus_window_class();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

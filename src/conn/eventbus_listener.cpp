@@ -152,37 +152,49 @@ std::optional<bool> EventbusListener::connect(int mqtt_port, const QStringList& 
     // any number of windows may listen to one device.
     client_ = std::make_unique<mqtt::async_client>(uri, std::string(), nullptr);
     const bool only_topics = emit_only_topics_;
-    client_->set_message_callback([session, only_topics](mqtt::const_message_ptr message) {
-      const QString topic = QString::fromStdString(message->get_topic());
-      std::optional<QJsonObject> payload;
-      QString problem;
-      if (!only_topics) {
-        const mqtt::binary_ref& raw = message->get_payload_ref();
-        QJsonParseError error{};
-        const QByteArray bytes =
-            raw ? QByteArray::fromRawData(raw.data(), static_cast<qsizetype>(raw.size()))
-                : QByteArray();
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError)
-          problem = error.errorString();
-        else if (!document.isObject())
-          problem = QStringLiteral("not a JSON object");
-        else
-          payload = document.object();
-      }
-      session->post(session, [only_topics, topic, payload = std::move(payload),
-                              problem](EventbusListener& listener) {
-        Q_EMIT listener.topic_received(listener.my_id_, topic);
-        if (only_topics) return;
-        if (!payload) {
-          qCWarning(lc_bus).noquote()
-              << "Dropped message on" << topic << "of"
-              << (listener.my_id_.isNull() ? "-" : listener.my_id_) << ":" << problem;
-          return;
-        }
-        Q_EMIT listener.msg_received(listener.my_id_, topic, *payload);
-      });
-    });
+    const bool raw_payloads = emit_raw_payloads_ && !only_topics;
+    client_->set_message_callback(
+        [session, only_topics, raw_payloads](mqtt::const_message_ptr message) {
+          const QString topic = QString::fromStdString(message->get_topic());
+          if (raw_payloads) {
+            const mqtt::binary_ref& raw = message->get_payload_ref();
+            QByteArray bytes =
+                raw ? QByteArray(raw.data(), static_cast<qsizetype>(raw.size())) : QByteArray();
+            session->post(session, [topic, bytes = std::move(bytes)](EventbusListener& listener) {
+              Q_EMIT listener.topic_received(listener.my_id_, topic);
+              Q_EMIT listener.raw_msg_received(listener.my_id_, topic, bytes);
+            });
+            return;
+          }
+          std::optional<QJsonObject> payload;
+          QString problem;
+          if (!only_topics) {
+            const mqtt::binary_ref& raw = message->get_payload_ref();
+            QJsonParseError error{};
+            const QByteArray bytes =
+                raw ? QByteArray::fromRawData(raw.data(), static_cast<qsizetype>(raw.size()))
+                    : QByteArray();
+            const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+            if (error.error != QJsonParseError::NoError)
+              problem = error.errorString();
+            else if (!document.isObject())
+              problem = QStringLiteral("not a JSON object");
+            else
+              payload = document.object();
+          }
+          session->post(session, [only_topics, topic, payload = std::move(payload),
+                                  problem](EventbusListener& listener) {
+            Q_EMIT listener.topic_received(listener.my_id_, topic);
+            if (only_topics) return;
+            if (!payload) {
+              qCWarning(lc_bus).noquote()
+                  << "Dropped message on" << topic << "of"
+                  << (listener.my_id_.isNull() ? "-" : listener.my_id_) << ":" << problem;
+              return;
+            }
+            Q_EMIT listener.msg_received(listener.my_id_, topic, *payload);
+          });
+        });
     client_->set_connected_handler([session](const std::string&) {
       session->post(session, [](EventbusListener& listener) { listener.on_broker_accepted(); });
     });

@@ -31,6 +31,7 @@
 // The member functions connect() and disconnect() hide QObject's of the same
 // names inside this class; connect signals to a listener with QObject::connect.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -87,6 +88,12 @@ public:
   // True from connected until disconnected.
   bool is_connected() const;
   bool emit_only_topics() const { return emit_only_topics_; }
+  // Payloads handed on as the bytes that came (raw_msg_received), never
+  // decoded: for viewers that must show any payload, binary ones included,
+  // where the JSON mode drops what is not a JSON object. Takes effect at the
+  // next connect(); no effect in topics-only mode.
+  void set_emit_raw_payloads(bool raw) { emit_raw_payloads_ = raw; }
+  bool emit_raw_payloads() const { return emit_raw_payloads_; }
   const QString& my_id() const { return my_id_; }
   // The topic filters of the current connection (empty without one).
   QStringList topics() const;
@@ -95,6 +102,9 @@ Q_SIGNALS:
   // Not in topics-only mode, after topic_received, for payloads that decode
   // as a JSON object.
   void msg_received(QString my_id, QString topic, QJsonObject payload);
+  // In raw mode instead of msg_received, after topic_received, for every
+  // message.
+  void raw_msg_received(QString my_id, QString topic, QByteArray payload);
   void topic_received(QString my_id, QString topic);
   // The broker accepted the connection and acknowledged the subscriptions,
   // so every message published from now on to a subscribed topic arrives.
@@ -117,6 +127,7 @@ private:
   void on_connection_lost(const QString& cause);
 
   const bool emit_only_topics_;
+  bool emit_raw_payloads_ = false;
   const QString my_id_;
   const MqttPortSource port_source_;
   std::shared_ptr<Session> session_;
