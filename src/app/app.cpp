@@ -28,6 +28,7 @@
 #include "devices/tree_arch_stream.h"
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
+#include "eventbus/window/eventbus_tab_makers.h"
 #include "eventbus/window/eventbus_window_class.h"
 #include "inputs/inputs_window_class.h"
 #include "online/web_window_classes.h"
@@ -102,7 +103,8 @@ void App::create_help_engine() {
   playback::register_video_window_classes();
   inputs::register_inputs_window_class();
   pipelines::register_pipeline_window_class(pipelines::make_pipeline_right_tabs);
-  eventbus::register_eventbus_window_class();
+  eventbus::register_eventbus_window_class(eventbus::make_alerts_tab(),
+                                           eventbus::make_channels_tab());
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

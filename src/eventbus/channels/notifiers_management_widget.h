@@ -40,7 +40,7 @@ public:
   static QString icon_name() {
     return QStringLiteral("notifications_FILL0_wght400_GRAD0_opsz48.svg");
   }
-  void stop();
+  Q_INVOKABLE void stop();
 
   // Makes the settings tab and the tester load the section (empty: none).
   void select_channel_config(const QString& section);
