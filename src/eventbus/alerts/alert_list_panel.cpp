@@ -122,14 +122,17 @@ QString AlertListPanel::selected_name() const {
              : QString();
 }
 
-void AlertListPanel::select_last() {
-  const int last = table_proxy_->rowCount() - 1;
-  if (last < 0) return;
-  table_->selectRow(last);
-  table_->setCurrentIndex(table_proxy_->index(last, AlertListModel::CATEGORY));
-  const QModelIndex grid_last =
-      grid_proxy_->index(grid_proxy_->rowCount() - 1, AlertListModel::NAME);
-  grid_->setCurrentIndex(grid_last);
+void AlertListPanel::select_name(const QString& name) {
+  for (int row = 0; row < table_proxy_->rowCount(); ++row) {
+    const QModelIndex index = table_proxy_->index(row, AlertListModel::CATEGORY);
+    if (index.data(Qt::UserRole).toString() != name) continue;
+    table_->selectRow(row);
+    table_->setCurrentIndex(index);
+  }
+  for (int row = 0; row < grid_proxy_->rowCount(); ++row) {
+    const QModelIndex index = grid_proxy_->index(row, AlertListModel::NAME);
+    if (index.data(Qt::UserRole).toString() == name) grid_->setCurrentIndex(index);
+  }
 }
 
 void AlertListPanel::switch_view() { views_->setCurrentIndex(views_->currentIndex() == 0 ? 1 : 0); }

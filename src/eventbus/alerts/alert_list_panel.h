@@ -24,7 +24,8 @@ public:
   // The rule N of the selected row of the shown view; empty without one.
   QString selected_name() const;
   // Makes the last row of the table and of the grid current.
-  void select_last();
+  // Selects the row of rule N in both views; nothing when it is not listed.
+  void select_name(const QString& name);
   void switch_view();
   void set_scale(int scale);
 

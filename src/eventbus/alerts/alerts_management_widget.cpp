@@ -90,8 +90,9 @@ void AlertsManagementWidget::event_mode_logic(int mode) {
   settings_->show_timing(mode);
 }
 
-void AlertsManagementWidget::select_new_rule_later() {
-  QTimer::singleShot(options_.select_new_delay, list_, &AlertListPanel::select_last);
+void AlertsManagementWidget::select_new_rule_later(const QString& name) {
+  // The list is sorted by title, so the new rule is not always the last row.
+  QTimer::singleShot(options_.select_new_delay, list_, [this, name] { list_->select_name(name); });
 }
 
 void AlertsManagementWidget::add_alert() {
@@ -102,7 +103,7 @@ void AlertsManagementWidget::add_alert() {
     options_.dialogs.refuse(this, created.error);
     return;
   }
-  select_new_rule_later();
+  select_new_rule_later(created.name);
 }
 
 QString AlertsManagementWidget::selected_title(const QString& name) const {
@@ -121,7 +122,7 @@ void AlertsManagementWidget::clone_alert() {
     options_.dialogs.refuse(this, cloned.error);
     return;
   }
-  select_new_rule_later();
+  select_new_rule_later(cloned.name);
 }
 
 void AlertsManagementWidget::delete_alert() {

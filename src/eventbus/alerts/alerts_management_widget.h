@@ -50,7 +50,7 @@ public:
 
 private:
   void build_tabs();
-  void select_new_rule_later();
+  void select_new_rule_later(const QString& name);
   QString selected_title(const QString& name) const;
 
   config::ConfigurationManager* manager_;

@@ -152,6 +152,8 @@ TEST_F(AlertsWindowTest, ModeThreeDisablesTheContinueTabAndShowsOnlyTheTimeoutSl
 }
 
 TEST_F(AlertsWindowTest, AnExpertRuleCreatedWithoutAnExampleIsEmpty) {
+  // Listed by title, the new rule "Gate" comes before "Zeta", not last.
+  put_rule("alert-older", R"({"title": "Zeta", "topic": "t"})");
   open();
   bool opened_in_expert_mode = false;
   run_dialog_ = [&](QDialog* dialog) {
@@ -174,10 +176,11 @@ TEST_F(AlertsWindowTest, AnExpertRuleCreatedWithoutAnExampleIsEmpty) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << suffix;
     EXPECT_EQ(file.size(), 0) << suffix;
   }
-  EXPECT_EQ(window_->model()->rowCount(), 1);
-  EXPECT_EQ(window_->list()->count_label()->text(), "Number of alerts: 1");
+  EXPECT_EQ(window_->model()->rowCount(), 2);
+  EXPECT_EQ(window_->list()->count_label()->text(), "Number of alerts: 2");
   QTest::qWait(20);
   EXPECT_EQ(settings()->current_name(), name) << "the new rule is selected";
+  EXPECT_EQ(window_->list()->selected_name(), name);
 }
 
 TEST_F(AlertsWindowTest, AnExampleGivesItsTopicRuleAndTemplates) {
