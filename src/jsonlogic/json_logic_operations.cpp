@@ -161,13 +161,17 @@ bool is_number_constant(const Node& node) {
   return node.evaluate == evaluate_literal && node.is_number_constant;
 }
 
-// The text of a "var" the message has at a shared path, from the texts of
-// this evaluation; nullptr for any other operand, and where the "var" falls
-// back to its default.
-const QString* shared_text(const Node& node, const Scope& scope) {
+// The value of a "var" the message has at a shared path, without a copy;
+// nullptr for any other operand, and where the "var" falls back to its default.
+const QJsonValue* shared_value(const Node& node, const Scope& scope) {
   if (node.evaluate != evaluate_var || node.shared_path < 0 || !scope.shared_paths) return nullptr;
-  if (scope.shared_paths->value(node.shared_path).isUndefined()) return nullptr;
-  return &scope.shared_paths->text(node.shared_path);
+  const QJsonValue& found = scope.shared_paths->value(node.shared_path);
+  return found.isUndefined() ? nullptr : &found;
+}
+
+// The same for the value's text, made once however often it is compared.
+const QString* shared_text(const Node& node, const Scope& scope) {
+  return shared_value(node, scope) ? &scope.shared_paths->text(node.shared_path) : nullptr;
 }
 
 // With a text on a side, == compares both sides as texts.
@@ -207,8 +211,13 @@ template <bool OR_EQUAL, bool SWAPPED>
 QJsonValue ordered_with_constant(const Node& node, const Scope& scope) {
   const Node& a = node.args[SWAPPED ? 1 : 0];
   const Node& b = node.args[SWAPPED ? 0 : 1];
-  if (is_number_constant(a)) return ordered_against_constant<OR_EQUAL>(a, b(scope), true);
-  return ordered_against_constant<OR_EQUAL>(b, a(scope), false);
+  const bool constant_first = is_number_constant(a);
+  const Node& constant = constant_first ? a : b;
+  const Node& other = constant_first ? b : a;
+  if (const QJsonValue* value = shared_value(other, scope)) {
+    return ordered_against_constant<OR_EQUAL>(constant, *value, constant_first);
+  }
+  return ordered_against_constant<OR_EQUAL>(constant, other(scope), constant_first);
 }
 
 // --- arithmetic

@@ -22,23 +22,29 @@ int SharedPathTree::add(const VarPath& path) {
 }
 
 SharedPathValues::SharedPathValues(const SharedPathTree& tree, const QJsonValue& data)
-    : tree_(tree), data_(data), slots_(tree.size()) {}
-
-const QJsonValue& SharedPathValues::value(int position) {
-  if (position == SharedPathTree::ROOT) return data_;
-  std::optional<QJsonValue>& slot = slots_[position].value;
-  if (!slot) {
-    const SharedPathTree::Branch& branch = tree_.branch(position);
-    slot = VarPath::step_into(value(branch.parent), branch.step);
-  }
-  return *slot;
+    : tree_(tree), slots_(tree.size()) {
+  slots_[SharedPathTree::ROOT].found = &data;
 }
 
-const QString& SharedPathValues::text(int position) {
-  std::optional<QString>& slot =
-      position == SharedPathTree::ROOT ? data_text_ : slots_[position].text;
-  if (!slot) slot = to_text(value(position));
-  return *slot;
+const QJsonValue& SharedPathValues::look_up(int position) {
+  const SharedPathTree::Branch& branch = tree_.branch(position);
+  const QJsonValue& above = value(branch.parent);
+  Slot& slot = slots_[position];
+  if (above.isObject()) {
+    Slot& parent = slots_[branch.parent];
+    if (!parent.object) parent.object = above.toObject();
+    slot.own = VarPath::member(*parent.object, branch.step);
+  } else {
+    slot.own = VarPath::step_into(above, branch.step);
+  }
+  slot.found = &*slot.own;
+  return *slot.found;
+}
+
+const QString& SharedPathValues::make_text(int position) {
+  Slot& slot = slots_[position];
+  slot.text = to_text(value(position));
+  return *slot.text;
 }
 
 }  // namespace corvexa::jsonlogic

@@ -3,6 +3,7 @@
 // start alike ("_data.tags.source", "_data.tags.class_name") walk their common
 // start once per message, and a path written twice is looked up once.
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QVarLengthArray>
@@ -42,20 +43,30 @@ public:
   SharedPathValues(const SharedPathTree& tree, const QJsonValue& data);
 
   // Undefined where a step does not exist. The reference lives as long as this.
-  const QJsonValue& value(int position);
+  const QJsonValue& value(int position) {
+    const Slot& slot = slots_[position];
+    return slot.found ? *slot.found : look_up(position);
+  }
 
   // to_text of the value, made once however many comparisons ask for it.
-  const QString& text(int position);
+  const QString& text(int position) {
+    const Slot& slot = slots_[position];
+    return slot.text ? *slot.text : make_text(position);
+  }
 
 private:
+  const QJsonValue& look_up(int position);
+  const QString& make_text(int position);
+
   struct Slot {
-    std::optional<QJsonValue> value;
+    const QJsonValue* found = nullptr;  // the message itself or `own`
+    std::optional<QJsonValue> own;
+    // The value as an object, made once for all the steps below it.
+    std::optional<QJsonObject> object;
     std::optional<QString> text;
   };
   const SharedPathTree& tree_;
-  const QJsonValue& data_;
   QVarLengthArray<Slot, 16> slots_;
-  std::optional<QString> data_text_;
 };
 
 }  // namespace corvexa::jsonlogic

@@ -46,14 +46,7 @@ VarPath VarPath::parse(const QJsonValue& path) {
 // object's other members or building a value for each step on the way.
 QJsonValue VarPath::step_into(const QJsonValue& from, const Step& step) {
   switch (from.type()) {
-    case QJsonValue::Object: {
-      const QJsonObject object = from.toObject();
-      const auto found = step.latin1_key.isEmpty() && !step.key.isEmpty()
-                             ? object.constFind(step.key)
-                             : object.constFind(QLatin1StringView(step.latin1_key));
-      if (found == object.constEnd()) return QJsonValue(QJsonValue::Undefined);
-      return found.value();
-    }
+    case QJsonValue::Object: return member(from.toObject(), step);
     case QJsonValue::Array: {
       const QJsonArray array = from.toArray();
       if (step.index < 0 || step.index >= array.size()) return QJsonValue(QJsonValue::Undefined);
@@ -66,6 +59,11 @@ QJsonValue VarPath::step_into(const QJsonValue& from, const Step& step) {
     }
     default: return QJsonValue(QJsonValue::Undefined);
   }
+}
+
+QJsonValue VarPath::member(const QJsonObject& object, const Step& step) {
+  if (step.latin1_key.isEmpty() && !step.key.isEmpty()) return object.value(step.key);
+  return object.value(QLatin1StringView(step.latin1_key));
 }
 
 QJsonValue VarPath::look_up(const QJsonValue& data, const QJsonValue& fallback) const {

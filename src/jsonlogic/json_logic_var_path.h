@@ -25,6 +25,8 @@ public:
   // The value one step below `from`: an object's member, an array's item or a
   // text's character; undefined when there is none.
   static QJsonValue step_into(const QJsonValue& from, const Step& step);
+  // The same for an object already at hand.
+  static QJsonValue member(const QJsonObject& object, const Step& step);
 
   // The value at the path, or `fallback` when a step does not exist.
   QJsonValue look_up(const QJsonValue& data, const QJsonValue& fallback) const;
