@@ -79,7 +79,7 @@ JsonLogicNode operation_node(const QJsonObject& object) {
   }
   fix_var_path(node);
   node.second_operand_per_item = operation.second_operand_per_item;
-  node.evaluate = specialised_evaluator(node);
+  specialise(node);
   return node;
 }
 

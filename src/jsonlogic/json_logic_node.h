@@ -23,9 +23,13 @@ struct JsonLogicScope {
 };
 
 using JsonLogicEvaluator = QJsonValue (*)(const JsonLogicNode& node, const JsonLogicScope& scope);
+using JsonLogicTest = bool (*)(const JsonLogicNode& node, const JsonLogicScope& scope);
 
 struct JsonLogicNode {
   JsonLogicEvaluator evaluate = nullptr;
+  // For an operation whose value is always true or false: that value,
+  // without a QJsonValue made for it; nullptr for any other node.
+  JsonLogicTest test = nullptr;
   QJsonValue literal;                 // the value of a literal node
   std::vector<JsonLogicNode> args;    // operands, or the items of an array node
   std::optional<VarPath> fixed_path;  // a "var" whose path is written in the rule

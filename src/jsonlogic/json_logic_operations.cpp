@@ -176,7 +176,7 @@ const QString* shared_text(const Node& node, const Scope& scope) {
 
 // With a text on a side, == compares both sides as texts.
 template <bool NEGATED>
-QJsonValue equals_text_constant(const Node& node, const Scope& scope) {
+bool equals_text_constant(const Node& node, const Scope& scope) {
   const bool constant_first = is_text_constant(node.args[0]);
   const Node& constant = node.args[constant_first ? 0 : 1];
   const Node& other = node.args[constant_first ? 1 : 0];
@@ -208,7 +208,7 @@ bool ordered_against_constant(const Node& constant, const QJsonValue& value, boo
 // a < b or a <= b of two operands, one of them a literal; ">" and ">=" are
 // the same with the operands the other way round.
 template <bool OR_EQUAL, bool SWAPPED>
-QJsonValue ordered_with_constant(const Node& node, const Scope& scope) {
+bool ordered_with_constant(const Node& node, const Scope& scope) {
   const Node& a = node.args[SWAPPED ? 1 : 0];
   const Node& b = node.args[SWAPPED ? 0 : 1];
   const bool constant_first = is_number_constant(a);
@@ -218,6 +218,26 @@ QJsonValue ordered_with_constant(const Node& node, const Scope& scope) {
     return ordered_against_constant<OR_EQUAL>(constant, *value, constant_first);
   }
   return ordered_against_constant<OR_EQUAL>(constant, other(scope), constant_first);
+}
+
+// "and" and "or" whose operands are all true or false give true or false.
+bool all_true(const Node& node, const Scope& scope) {
+  for (const Node& arg : node.args) {
+    if (!arg.test(arg, scope)) return false;
+  }
+  return true;
+}
+
+bool any_true(const Node& node, const Scope& scope) {
+  for (const Node& arg : node.args) {
+    if (arg.test(arg, scope)) return true;
+  }
+  return false;
+}
+
+template <JsonLogicTest TEST>
+QJsonValue tested(const Node& node, const Scope& scope) {
+  return TEST(node, scope);
 }
 
 // --- arithmetic
@@ -442,18 +462,43 @@ const JsonLogicOperation* find_operation(QStringView name) {
   return nullptr;
 }
 
-JsonLogicEvaluator specialised_evaluator(const JsonLogicNode& node) {
-  if (node.args.size() != 2) return node.evaluate;
+namespace {
+
+template <JsonLogicTest TEST>
+void give_test(JsonLogicNode& node) {
+  node.test = TEST;
+  node.evaluate = tested<TEST>;
+}
+
+void specialise_comparison(JsonLogicNode& node) {
+  if (node.args.size() != 2) return;
   const bool text_side = is_text_constant(node.args[0]) || is_text_constant(node.args[1]);
   const bool number_side = is_number_constant(node.args[0]) || is_number_constant(node.args[1]);
-  if (node.evaluate == equals && text_side) return equals_text_constant<false>;
-  if (node.evaluate == not_equals && text_side) return equals_text_constant<true>;
-  if (!number_side) return node.evaluate;
-  if (node.evaluate == ordered_chain<less_than>) return ordered_with_constant<false, false>;
-  if (node.evaluate == ordered_chain<less_or_equal>) return ordered_with_constant<true, false>;
-  if (node.evaluate == greater) return ordered_with_constant<false, true>;
-  if (node.evaluate == greater_or_equal) return ordered_with_constant<true, true>;
-  return node.evaluate;
+  if (node.evaluate == equals && text_side) return give_test<equals_text_constant<false>>(node);
+  if (node.evaluate == not_equals && text_side) return give_test<equals_text_constant<true>>(node);
+  if (!number_side) return;
+  if (node.evaluate == ordered_chain<less_than>) {
+    return give_test<ordered_with_constant<false, false>>(node);
+  }
+  if (node.evaluate == ordered_chain<less_or_equal>) {
+    return give_test<ordered_with_constant<true, false>>(node);
+  }
+  if (node.evaluate == greater) return give_test<ordered_with_constant<false, true>>(node);
+  if (node.evaluate == greater_or_equal) return give_test<ordered_with_constant<true, true>>(node);
+}
+
+}  // namespace
+
+void specialise(JsonLogicNode& node) {
+  specialise_comparison(node);
+  if (node.evaluate != logical_and && node.evaluate != logical_or) return;
+  // An "and" or "or" of nothing gives null, not a boolean.
+  if (node.args.empty()) return;
+  for (const JsonLogicNode& arg : node.args) {
+    if (!arg.test) return;
+  }
+  if (node.evaluate == logical_and) return give_test<all_true>(node);
+  give_test<any_true>(node);
 }
 
 QJsonValue evaluate_literal(const JsonLogicNode& node, const JsonLogicScope&) {

@@ -17,9 +17,10 @@ struct JsonLogicOperation {
 // nullptr for an operator this evaluator does not know.
 const JsonLogicOperation* find_operation(QStringView name);
 
-// A faster evaluator for an operation node whose operands allow one (a
-// comparison with a literal text or number); the node's own otherwise.
-JsonLogicEvaluator specialised_evaluator(const JsonLogicNode& node);
+// Gives an operation node whose operands allow it a faster evaluator (a
+// comparison with a literal text or number, "and" and "or" of such
+// comparisons); leaves any other node as it is.
+void specialise(JsonLogicNode& node);
 
 QJsonValue evaluate_literal(const JsonLogicNode& node, const JsonLogicScope& scope);
 QJsonValue evaluate_array(const JsonLogicNode& node, const JsonLogicScope& scope);

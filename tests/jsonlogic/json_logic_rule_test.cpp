@@ -258,6 +258,26 @@ TEST(JsonLogicCoercion, ComparingWithALiteralFollowsTheTextAndNumberRules) {
   });
 }
 
+// "and" and "or" give the operand that decided; of comparisons alone that is
+// true or false, otherwise whatever the deciding operand is.
+TEST(JsonLogicLogic, AndOrOfComparisonsAndOfOtherValues) {
+  const char* message = R"({"a":"x","n":5,"b":"kept"})";
+  expect_results({
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{">":[{"var":"n"},3]}]})", message, "true"},
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{"<":[{"var":"n"},3]}]})", message, "false"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"<=":[{"var":"n"},"5"]}]})", message, "true"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"!=":[{"var":"a"},"x"]}]})", message, "false"},
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{"var":"b"}]})", message, R"("kept")"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"var":"n"}]})", message, "5"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"var":"missing"}]})", message, "null"},
+      {R"({"and":[{"or":[{"==":[{"var":"a"},"y"]},{"==":[{"var":"a"},"x"]}]},
+                  {">=":[{"var":"n"},"3"]}]})",
+       message, "true"},
+      {R"({"and":[]})", message, "null"},
+      {R"({"or":[]})", message, "null"},
+  });
+}
+
 TEST(JsonLogicTexts, InSubstrAndCatConvertLikeJavaScript) {
   expect_results({
       {R"({"in":[1,"a1b"]})", "{}", "true"},
