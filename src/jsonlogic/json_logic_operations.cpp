@@ -190,16 +190,17 @@ bool equals_text_constant(const Node& node, const Scope& scope) {
 // else as numbers.
 template <bool OR_EQUAL>
 bool ordered_against_constant(const Node& constant, const QJsonValue& value, bool constant_first) {
-  if (value.isArray() || value.isObject()) {
+  const QJsonValue::Type type = value.type();
+  if (type == QJsonValue::Array || type == QJsonValue::Object) {
     return ordered_against_constant<OR_EQUAL>(constant, QJsonValue(to_text(value)), constant_first);
   }
-  if (constant.is_text_constant && value.isString()) {
+  if (constant.is_text_constant && type == QJsonValue::String) {
     const QString text = value.toString();
     const QString& a = constant_first ? constant.text : text;
     const QString& b = constant_first ? text : constant.text;
     return OR_EQUAL ? !(b < a) : a < b;
   }
-  const double number = to_number(value);
+  const double number = type == QJsonValue::Double ? value.toDouble() : to_number(value);
   const double a = constant_first ? constant.number : number;
   const double b = constant_first ? number : constant.number;
   return OR_EQUAL ? a <= b : a < b;

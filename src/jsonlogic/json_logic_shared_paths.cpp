@@ -43,7 +43,8 @@ const QJsonValue& SharedPathValues::look_up(int position) {
 
 const QString& SharedPathValues::make_text(int position) {
   Slot& slot = slots_[position];
-  slot.text = to_text(value(position));
+  const QJsonValue& found = value(position);
+  slot.text = found.isString() ? found.toString() : to_text(found);
   return *slot.text;
 }
 
