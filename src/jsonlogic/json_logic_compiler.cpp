@@ -6,6 +6,7 @@
 
 #include "jsonlogic/json_logic_error.h"
 #include "jsonlogic/json_logic_operations.h"
+#include "jsonlogic/json_logic_values.h"
 
 namespace corvexa::jsonlogic {
 namespace {
@@ -14,6 +15,14 @@ JsonLogicNode literal_node(const QJsonValue& value) {
   JsonLogicNode node;
   node.evaluate = evaluate_literal;
   node.literal = value;
+  if (value.isString()) {
+    node.is_text_constant = true;
+    node.text = value.toString();
+  }
+  if (value.isString() || value.isDouble()) {
+    node.is_number_constant = true;
+    node.number = to_number(value);
+  }
   return node;
 }
 
@@ -69,6 +78,8 @@ JsonLogicNode operation_node(const QJsonObject& object) {
                              .arg(operation.min_operands));
   }
   fix_var_path(node);
+  node.second_operand_per_item = operation.second_operand_per_item;
+  specialise(node);
   return node;
 }
 
@@ -84,7 +95,22 @@ JsonLogicNode object_node(const QJsonObject& object) {
   return operation_node(object);
 }
 
+// Every "var" that reads the message by a fixed path gets its place in the
+// tree; those inside the operand applied to each item read the item instead.
+void share_paths(JsonLogicNode& node, SharedPathTree& paths) {
+  if (node.fixed_path) node.shared_path = paths.add(*node.fixed_path);
+  for (size_t i = 0; i < node.args.size(); ++i) {
+    if (!(node.second_operand_per_item && i == 1)) share_paths(node.args[i], paths);
+  }
+}
+
 }  // namespace
+
+CompiledRule compile_rule(const QJsonValue& rule) {
+  CompiledRule compiled{compile_node(rule), {}};
+  share_paths(compiled.root, compiled.paths);
+  return compiled;
+}
 
 JsonLogicNode compile_node(const QJsonValue& rule) {
   if (rule.isObject()) return object_node(rule.toObject());

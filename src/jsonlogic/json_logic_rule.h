@@ -12,7 +12,7 @@
 
 namespace corvexa::jsonlogic {
 
-struct JsonLogicNode;
+struct CompiledRule;
 
 class JsonLogicRule {
 public:
@@ -25,9 +25,9 @@ public:
   QJsonValue apply(const QJsonValue& data) const;
 
 private:
-  explicit JsonLogicRule(std::shared_ptr<const JsonLogicNode> root);
+  explicit JsonLogicRule(std::shared_ptr<const CompiledRule> compiled);
 
-  std::shared_ptr<const JsonLogicNode> root_;
+  std::shared_ptr<const CompiledRule> compiled_;
 };
 
 // Compiles and applies in one go, for a rule used once (the alert tester).

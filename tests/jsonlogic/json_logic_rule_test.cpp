@@ -125,6 +125,159 @@ TEST(JsonLogicData, PathsThroughArraysAndMissingNestedKeys) {
   });
 }
 
+// Paths that start alike are walked once per message; each "var" must still
+// see its own value, default and scope.
+TEST(JsonLogicData, PathsWithACommonStartEachGiveTheirOwnValue) {
+  const char* message = R"({"id":1,"list":[1,2],"_data":{"tags":{"source":"cam-1","gone":null},
+                            "fields":{"start":100},
+                            "object":[{"id":7},{"id":9,"analytics":[{"dirStatus":"north"}]}]}})";
+  expect_results({
+      // one of two paths below "_data.tags" is missing
+      {R"({"cat":[{"var":"_data.tags.source"},"/",{"var":["_data.tags.missing","none"]}]})",
+       message, R"("cam-1/none")"},
+      {R"({"cat":[{"var":["_data.tags.missing","none"]},"/",{"var":"_data.tags.source"}]})",
+       message, R"("none/cam-1")"},
+      // the common start itself is missing
+      {R"({"cat":[{"var":["_data.nothing.a","x"]},{"var":["_data.nothing.b","y"]}]})", message,
+       R"("xy")"},
+      // the common start goes through array items
+      {R"({"cat":[{"var":"_data.object.1.id"},{"var":"_data.object.1.analytics.0.dirStatus"},
+                  {"var":"_data.object.0.id"},{"var":["_data.object.2.id","-"]}]})",
+       message, R"("9north7-")"},
+      // a path that goes on into the characters of a text the other one ends at
+      {R"({"cat":[{"var":"_data.tags.source"},{"var":"_data.tags.source.4"},
+                  {"var":["_data.tags.source.9","?"]}]})",
+       message, R"("cam-11?")"},
+      // the same path twice, each with its own default
+      {R"({"cat":[{"var":["_data.tags.x","a"]},{"var":["_data.tags.x","b"]}]})", message,
+       R"("ab")"},
+      // null is a value: no default
+      {R"({"cat":[{"var":["_data.tags.gone","d"]},{"var":["_data.tags.gone","e"]}]})", message,
+       R"("nullnull")"},
+      // the whole message next to a path in it
+      {R"({"+":[{"var":""},{"var":["a",1]},{"var":["a.b",2]}]})", "5", "8"},
+      {R"({"cat":[{"var":"0.a"},{"var":"0.b"},{"var":["1.a","-"]}]})", R"([{"a":"x","b":"y"}])",
+       R"("xy-")"},
+      // a path computed by the rule next to the same path written out
+      {R"({"cat":[{"var":{"cat":["_data.tags.","source"]}},{"var":"_data.tags.source"}]})", message,
+       R"("cam-1cam-1")"},
+      // the operand applied to each item reads the item, not the message
+      {R"({"cat":[{"var":"id"},{"map":[{"var":"_data.object"},{"var":"id"}]},{"var":"id"}]})",
+       message, R"("17,91")"},
+      {R"({"filter":[{"var":"list"},{"var":"list"}]})", message, "[]"},
+      {R"({"reduce":[{"var":"_data.object"},{"+":[{"var":"accumulator"},{"var":"current.id"}]},
+                     {"var":"_data.fields.start"}]})",
+       message, "116"},
+      {R"({"some":[{"var":"_data.object"},{"==":[{"var":"id"},{"var":"_data.fields.start"}]}]})",
+       message, "false"},
+  });
+}
+
+TEST(JsonLogicRule, SharedPathsAreLookedUpAgainForEachMessage) {
+  const JsonLogicRule rule = JsonLogicRule::compile(json_value(
+      R"({"cat":[{"var":["_data.tags.class_name","-"]},"/",{"var":["_data.tags.source","-"]}]})"));
+  const std::vector<std::pair<const char*, const char*>> messages = {
+      {R"({"_data":{"tags":{"class_name":"car","source":"cam-1"}}})", R"("car/cam-1")"},
+      {R"({"_data":{"tags":{"source":"cam-2"}}})", R"("-/cam-2")"},
+      {R"({"_data":{"tags":"flat"}})", R"("-/-")"},
+      {R"({"_data":{"tags":{"class_name":"bus"}}})", R"("bus/-")"},
+      {R"([])", R"("-/-")"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [message, expected] : messages) {
+      EXPECT_EQ(rule.apply(json_value(message)), json_value(expected)) << message;
+    }
+  }
+}
+
+// A literal text or number beside a comparison is converted once, at compile
+// time; the answer must be the one the same comparison gives when both sides
+// come from the message.
+TEST(JsonLogicCoercion, ComparingWithALiteralAnswersAsWithTwoValues) {
+  const char* values[] = {R"("3")", "3",     "4",   R"("10")", R"("abc")",   R"("")", "null",
+                          "true",   "false", "[3]", "[]",      R"({"a":1})", "2.5",   R"("2.5")"};
+  const char* constants[] = {R"("3")", "3", R"("10")", R"("abc")", R"("")", "2.5", "0", R"("x")"};
+  const char* operators[] = {"==", "!=", "<", "<=", ">", ">="};
+  int compared = 0;
+  for (const char* op : operators) {
+    for (const char* value : values) {
+      for (const char* constant : constants) {
+        const QJsonValue data = json_value(QStringLiteral(R"({"v":%1,"c":%2})")
+                                               .arg(QLatin1String(value), QLatin1String(constant))
+                                               .toUtf8()
+                                               .constData());
+        const QJsonValue both_from_data =
+            jsonlogic_apply(json_value(QStringLiteral(R"({"%1":[{"var":"v"},{"var":"c"}]})")
+                                           .arg(QLatin1String(op))
+                                           .toUtf8()
+                                           .constData()),
+                            data);
+        const QJsonValue reversed_from_data =
+            jsonlogic_apply(json_value(QStringLiteral(R"({"%1":[{"var":"c"},{"var":"v"}]})")
+                                           .arg(QLatin1String(op))
+                                           .toUtf8()
+                                           .constData()),
+                            data);
+        const QJsonValue literal_right =
+            jsonlogic_apply(json_value(QStringLiteral(R"({"%1":[{"var":"v"},%2]})")
+                                           .arg(QLatin1String(op), QLatin1String(constant))
+                                           .toUtf8()
+                                           .constData()),
+                            data);
+        const QJsonValue literal_left =
+            jsonlogic_apply(json_value(QStringLiteral(R"({"%1":[%2,{"var":"v"}]})")
+                                           .arg(QLatin1String(op), QLatin1String(constant))
+                                           .toUtf8()
+                                           .constData()),
+                            data);
+        ASSERT_TRUE(both_from_data.isBool()) << op << " " << value << " " << constant;
+        EXPECT_EQ(literal_right, both_from_data) << value << " " << op << " " << constant;
+        EXPECT_EQ(literal_left, reversed_from_data) << constant << " " << op << " " << value;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 6 * 14 * 8);
+}
+
+TEST(JsonLogicCoercion, ComparingWithALiteralFollowsTheTextAndNumberRules) {
+  expect_results({
+      {R"({">=":[{"var":"v"},"3"]})", R"({"v":4})", "true"},
+      {R"({">=":[{"var":"v"},"3"]})", R"({"v":"4"})", "true"},
+      {R"({">=":[{"var":"v"},"3"]})", R"({"v":"10"})", "false"},   // two texts: text order
+      {R"({">=":[{"var":"v"},3]})", R"({"v":"10"})", "true"},      // a number: numbers
+      {R"({"<":["3",{"var":"v"}]})", R"({"v":[4]})", "true"},      // [4] is the text "4"
+      {R"({"<":[{"var":"v"},"x"]})", R"({"v":{"a":1}})", "true"},  // "[object Object]"
+      {R"({"<=":[{"var":"v"},2]})", R"({"v":"abc"})", "false"},    // NaN
+      {R"({">":[{"var":"v"},0]})", R"({})", "false"},              // null is 0
+      {R"({"==":[{"var":"v"},"3"]})", R"({"v":3})", "true"},
+      {R"({"==":["1.0",{"var":"v"}]})", R"({"v":1})", "false"},
+      {R"({"!=":[{"var":"v"},"null"]})", R"({})", "false"},  // a missing value is null
+      {R"({"==":[{"var":"v"},"1,2"]})", R"({"v":[1,2]})", "true"},
+      {R"({"==":[{"var":"v"},"a"]})", R"({"v":"a"})", "true"},
+  });
+}
+
+// "and" and "or" give the operand that decided; of comparisons alone that is
+// true or false, otherwise whatever the deciding operand is.
+TEST(JsonLogicLogic, AndOrOfComparisonsAndOfOtherValues) {
+  const char* message = R"({"a":"x","n":5,"b":"kept"})";
+  expect_results({
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{">":[{"var":"n"},3]}]})", message, "true"},
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{"<":[{"var":"n"},3]}]})", message, "false"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"<=":[{"var":"n"},"5"]}]})", message, "true"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"!=":[{"var":"a"},"x"]}]})", message, "false"},
+      {R"({"and":[{"==":[{"var":"a"},"x"]},{"var":"b"}]})", message, R"("kept")"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"var":"n"}]})", message, "5"},
+      {R"({"or":[{"==":[{"var":"a"},"y"]},{"var":"missing"}]})", message, "null"},
+      {R"({"and":[{"or":[{"==":[{"var":"a"},"y"]},{"==":[{"var":"a"},"x"]}]},
+                  {">=":[{"var":"n"},"3"]}]})",
+       message, "true"},
+      {R"({"and":[]})", message, "null"},
+      {R"({"or":[]})", message, "null"},
+  });
+}
+
 TEST(JsonLogicTexts, InSubstrAndCatConvertLikeJavaScript) {
   expect_results({
       {R"({"in":[1,"a1b"]})", "{}", "true"},
