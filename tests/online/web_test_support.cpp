@@ -47,6 +47,9 @@ RecordingServer::RecordingServer(const std::function<void(httplib::Server&)>& se
   if (setup) setup(server_);
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() before the thread listens would be lost and join() would wait
+  // for ever, so the server is running before this returns.
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 RecordingServer::~RecordingServer() {

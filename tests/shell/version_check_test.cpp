@@ -39,6 +39,9 @@ public:
     serve("/test/version.txt", std::move(test));
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the thread listens would be lost and join() would wait
+    // for ever, so the server is running before this returns.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~VersionServer() {
     server_.stop();

@@ -68,6 +68,9 @@ int ApiServer::start(const QString& bind, int port) {
   }
   if (bound < 0) return -1;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() before the thread listens would be lost and join() would wait
+  // for ever, so the server is running before this returns.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return bound;
 }
 
