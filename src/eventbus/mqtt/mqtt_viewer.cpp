@@ -48,7 +48,9 @@ MQTTViewer::MQTTViewer(const QJsonObject& device, MqttViewerOptions options, QWi
   pages_stack_->addWidget(new QListView(pages_stack_));  // shown until a filter is chosen
   splitter->addWidget(pages_stack_);
   splitter->addWidget(make_json_pane());
-  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);
@@ -84,6 +86,9 @@ QWidget* MQTTViewer::make_topic_pane() {
       topic_view_->fontMetrics().horizontalAdvance(QString::fromLatin1(COUNT_WIDTH_SAMPLE)) +
       2 * topic_view_->style()->pixelMetric(QStyle::PM_HeaderMargin);
   header->resizeSection(MqttTopicTreeModel::MESSAGES_COLUMN, count_width);
+  // The topic column takes what the pane has, so deep topics stay readable.
+  header->setSectionResizeMode(MqttTopicTreeModel::TOPIC_COLUMN, QHeaderView::Stretch);
+  header->setSectionResizeMode(MqttTopicTreeModel::MESSAGES_COLUMN, QHeaderView::Fixed);
   QObject::connect(topic_view_, &QTreeView::clicked, this, &MQTTViewer::choose_topic);
   layout->addWidget(topic_view_, 1);
   return pane;
