@@ -12,6 +12,7 @@
 #include "eventbus/alerts/alert_template_tab.h"
 #include "eventbus/alerts/alert_tester_tab.h"
 #include "eventbus/eventbus_logging.h"
+#include "shell/help_browser.h"
 #include "widgets/stylable.h"
 
 namespace corvexa::eventbus {
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int SETTINGS_TAB = 0;
 constexpr int TESTER_TAB = 4;
+constexpr const char* HELP_KEY = "system_eventbus_alerts";
 
 }  // namespace
 
@@ -65,6 +67,8 @@ void AlertsManagementWidget::build_tabs() {
     tester_ = new AlertTesterTab(manager_, options_, tabs_);
     tabs_->addTab(tester_, QStringLiteral("Tester"));
   }
+  tabs_->addTab(new shell::HelpBrowserStyled(QString::fromLatin1(HELP_KEY), tabs_),
+                QStringLiteral("Help"));
 }
 
 AlertTemplateTab* AlertsManagementWidget::template_tab(TemplateKind kind) const {

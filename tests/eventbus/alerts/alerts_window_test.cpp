@@ -139,6 +139,8 @@ TEST_F(AlertsWindowTest, ModeThreeDisablesTheContinueTabAndShowsOnlyTheTimeoutSl
   EXPECT_TRUE(window_->tabs()->isTabEnabled(1)) << "begin";
   EXPECT_FALSE(window_->tabs()->isTabEnabled(2)) << "continue";
   EXPECT_TRUE(window_->tabs()->isTabEnabled(3)) << "end";
+  EXPECT_EQ(window_->tabs()->tabText(4), "Tester");
+  EXPECT_EQ(window_->tabs()->tabText(5), "Help");
   EXPECT_TRUE(field<QSlider>("alert_frequency_slider")->isHidden());
   EXPECT_FALSE(field<QSlider>("alert_timeout_slider")->isHidden());
 
