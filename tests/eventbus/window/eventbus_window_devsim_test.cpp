@@ -15,6 +15,7 @@
 #include "eventbus/window/eventbus_header.h"
 #include "eventbus/window/eventbus_management_window.h"
 #include "inputs/editor/busy_push_button.h"
+#include "support/config_batch.h"
 #include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 
@@ -95,16 +96,10 @@ TEST_F(EventbusDevsimTest, SaveDeletesTheDeletedRuleAndSendsTheRestInOneBatch) {
   EXPECT_TRUE(uploaded.at(0).at(0).toBool()) << journal().toStdString();
   QTRY_VERIFY(!window_->header()->is_busy());
 
-  QStringList sent;
-  QStringList deleted;
-  for (const QJsonObject& request : device_.requests().mid(mark)) {
-    const QString path = request["path"].toString();
-    if (!path.startsWith("/api/conf/") || path.endsWith("/list")) continue;
-    const QString name = path.mid(QString("/api/conf/").size());
-    const QString method = request["method"].toString();
-    if (method == "PUT" || method == "POST") sent << name;
-    if (method == "DELETE") deleted << name;
-  }
+  const corvexa::test::ConfigBatch batch =
+      corvexa::test::config_batch(device_.requests().mid(mark));
+  const QStringList& sent = batch.sent;
+  const QStringList& deleted = batch.deleted;
   for (const QString suffix : {".json", ".beg", ".con", ".end"}) {
     EXPECT_TRUE(deleted.contains(RULES + CPU + suffix)) << deleted.join(", ").toStdString();
     EXPECT_TRUE(sent.contains(RULES + ZONE + suffix)) << sent.join(", ").toStdString();

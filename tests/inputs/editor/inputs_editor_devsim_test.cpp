@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 #include "inputs/editor/inputs_list_widget.h"
 #include "inputs/editor/inputs_management.h"
 #include "inputs/editor/inputs_management_editor_widget.h"
+#include "support/config_batch.h"
 #include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 
@@ -68,13 +70,8 @@ protected:
   InputManagementRightTabs* right() const { return window_->editor()->right_tabs(); }
   // The stream files the device was sent since the mark, as "<method> <name>".
   QStringList uploads_since(qsizetype mark) const {
-    QStringList sent;
-    for (const QJsonObject& request : device_.requests().mid(mark)) {
-      const QString path = request["path"].toString();
-      const QString method = request["method"].toString();
-      if ((method == "PUT" || method == "POST") && path.startsWith("/api/conf/" + STREAMS))
-        sent << method + " " + path.mid(QString("/api/conf/").size());
-    }
+    QStringList sent = corvexa::test::config_batch(device_.requests().mid(mark)).sent_by_method;
+    sent = sent.filter(QRegularExpression("^[A-Z]+ " + QRegularExpression::escape(STREAMS)));
     sent.sort();
     return sent;
   }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +36,7 @@
 #include "inputs/editor/inputs_list_widget.h"
 #include "inputs/editor/inputs_management.h"
 #include "inputs/editor/inputs_management_editor_widget.h"
+#include "support/config_batch.h"
 #include "support/device_testbed.h"
 #include "support/temp_home.h"
 #include "support/testbed_connections.h"
@@ -80,14 +82,8 @@ protected:
   InputsListWidget* list() const { return window_->editor()->inputs_list(); }
   // The stream files the device was sent, in the order of its request log.
   QStringList uploaded_streams() const {
-    QStringList sent;
-    for (const QJsonObject& request : bed_->requests(1)) {
-      const QString method = request["method"].toString();
-      const QString path = request["path"].toString();
-      if ((method == "PUT" || method == "POST") && path.startsWith("/api/conf/etc/ai/streams/"))
-        sent << path.mid(QString("/api/conf/").size());
-    }
-    return sent;
+    return corvexa::test::config_batch(bed_->requests(1))
+        .sent.filter(QRegularExpression("^etc/ai/streams/"));
   }
 
   std::unique_ptr<corvexa::test::DeviceTestbed> bed_;

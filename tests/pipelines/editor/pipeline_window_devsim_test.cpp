@@ -16,6 +16,7 @@
 #include "pipelines/editor/pipeline_management.h"
 #include "pipelines/editor/pipeline_management_editor_widget.h"
 #include "pipelines/editor/pipeline_overview_widget.h"
+#include "support/config_batch.h"
 #include "support/devsim_fixture.h"
 #include "support/temp_home.h"
 
@@ -79,15 +80,10 @@ TEST_F(PipelineDevsimTest, SaveAndRestartSendsThePipelineFolderThenRestartsItsSe
   EXPECT_TRUE(uploaded.at(0).at(0).toBool()) << journal().toStdString();
   QTRY_VERIFY(!window_->header()->is_busy());
 
-  QStringList sent;
-  QStringList services;
-  for (const QJsonObject& request : device_.requests().mid(mark)) {
-    const QString path = request["path"].toString();
-    const QString method = request["method"].toString();
-    if ((method == "PUT" || method == "POST") && path.startsWith("/api/conf/"))
-      sent << path.mid(QString("/api/conf/").size());
-    if (path.startsWith("/api/services/") && method != "GET") services << path;
-  }
+  const corvexa::test::ConfigBatch batch =
+      corvexa::test::config_batch(device_.requests().mid(mark));
+  const QStringList& sent = batch.sent;
+  const QStringList& services = batch.service_actions;
   EXPECT_TRUE(sent.contains(FOLDER + "pipeline.ini")) << sent.join(", ").toStdString();
   for (const QString& name : std::as_const(sent))
     EXPECT_TRUE(name.startsWith(FOLDER)) << name.toStdString();
