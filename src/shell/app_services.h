@@ -22,6 +22,9 @@ class ApiAsyncComunicator;
 class ApiOperAsyncComunicator;
 class ApiAdminAsyncComunicator;
 }  // namespace api
+namespace dashboards {
+class SharedDataSync;
+}  // namespace dashboards
 
 namespace shell {
 
@@ -33,6 +36,8 @@ struct AppServices {
   api::ApiAsyncComunicator* api = nullptr;
   api::ApiOperAsyncComunicator* api_oper = nullptr;
   api::ApiAdminAsyncComunicator* api_admin = nullptr;
+  // Follows the devices the open dashboards show: the local alerts store.
+  dashboards::SharedDataSync* shared_sync = nullptr;
   // The busy bar at the bottom of the main window.
   IndicatorProgressBar* busy_bar = nullptr;
   // Short jobs of the windows (connection tests and the like).

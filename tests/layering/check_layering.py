@@ -7,7 +7,7 @@ Each area is a library whose CMakeLists.txt names the areas it may use
   - a file of an area includes a header of an area it does not depend on
     (directly or through the areas it depends on), or
 LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
-          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
+          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "dashboards", "online", "app"]
 WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
     includes a Qt Widgets header.
 
@@ -20,7 +20,7 @@ import sys
 
 # Bottom to top: an area may use only areas below it.
 LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
-          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "online", "app"]
+          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "dashboards", "online", "app"]
 WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)

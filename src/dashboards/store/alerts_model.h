@@ -1,0 +1,76 @@
+#pragma once
+// A read-only table model over the alerts table for one dashboard view: the
+// rows of its devices and categories (optionally narrowed by search words),
+// newest first, loaded in pages of 128 as the view scrolls.
+//
+// Threads: event-loop thread only, on a database connection of its own
+// ("alerts_dashboard_" + view id). The store's rows_added and record_changed
+// reach it queued.
+
+#include <QAbstractTableModel>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+namespace corvexa::dashboards {
+
+class AlertsDataSync;
+
+class AlertsModel : public QAbstractTableModel {
+  Q_OBJECT
+
+public:
+  static constexpr int CHUNK_SIZE = 128;
+
+  // Made by AlertsDataSync::get_model. Starts empty with a total of 128 and
+  // learns its column names from the table.
+  AlertsModel(AlertsDataSync* sync, const QString& database_path, const QString& view_id,
+              QObject* parent = nullptr);
+  ~AlertsModel() override;
+
+  QString view_id() const;
+
+  // Both texts are lists joined by ","; replaces the filter (the search words
+  // stay) and, when select is true, reloads from the first page.
+  void set_filter(const QString& devices, const QString& categories, bool select);
+  // The filter plus these words (the search text split at single spaces; no
+  // words: no search condition); reloads from the first page.
+  void do_search(const QStringList& words);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  // Display and edit roles only.
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                     int role = Qt::EditRole) override;
+  // A header without a text of its own shows the column name.
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  bool canFetchMore(const QModelIndex& parent = {}) const override;
+  void fetchMore(const QModelIndex& parent = {}) override;
+
+  // The column's number by its name in the table; -1 when unknown.
+  int fieldIndex(const QString& column_name) const;
+  // The loaded row as a record (empty for a row not loaded).
+  QSqlRecord record(int row) const;
+
+  void alert_set_read(double created_timestamp, const QString& serial);
+  void alert_set_favorite(double created_timestamp, const QString& serial, int favorite);
+
+  // Rows under the current filter, as last counted.
+  int get_total_row_count() const;
+  // The search model starts at 0 and is set to 128 before its first search.
+  void set_total_row_count(int total);
+
+  // Closes the connection, stops listening to the store, drops the rows.
+  void close_model();
+
+Q_SIGNALS:
+  // The store's rows_added, for devices in this model's filter, after the
+  // model reloaded (also for a count of 0).
+  void rows_added(const QString& serial, int count);
+
+  // (private members: the implementer's)
+};
+
+}  // namespace corvexa::dashboards
