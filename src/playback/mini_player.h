@@ -27,6 +27,9 @@ public:
   // Stops at once and releases the media.
   virtual void stop_now() = 0;
   virtual bool is_playing() const = 0;
+  // Plays a file again from its start when it ends (alert clips); players
+  // that cannot loop ignore it.
+  virtual void set_loop(bool loop) { (void)loop; }
   // The current picture at its source size (PNG or JPEG by the extension);
   // true when the file was written.
   virtual bool take_snapshot(const QString& file_path) = 0;

@@ -27,6 +27,13 @@ QString MiniPlayerAdaptor::url() const { return player_->rtsp_url; }
 void MiniPlayerAdaptor::play() {
   if (player_->rtsp_url.isEmpty() || player_->has_media_player()) return;
   player_->start_stop();
+  // A file plays as a one-item list, which exists only once it started.
+  player_->media_list_loop(loop_);
+}
+
+void MiniPlayerAdaptor::set_loop(bool loop) {
+  loop_ = loop;
+  player_->media_list_loop(loop);
 }
 
 void MiniPlayerAdaptor::stop_now() {

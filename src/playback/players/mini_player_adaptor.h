@@ -20,6 +20,7 @@ public:
   void play() override;
   void stop_now() override;
   bool is_playing() const override { return playing_; }
+  void set_loop(bool loop) override;
   bool take_snapshot(const QString& file_path) override;
 
   PlayerMini* player() const { return player_; }
@@ -29,6 +30,7 @@ private:
 
   PlayerMini* player_ = nullptr;
   bool playing_ = false;
+  bool loop_ = false;
 };
 
 }  // namespace corvexa::playback

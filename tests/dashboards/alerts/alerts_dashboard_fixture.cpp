@@ -1,0 +1,122 @@
+#include "alerts_dashboard_fixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "dashboards/registry/dashboard_manager.h"
+#include "dashboards/registry/dashboard_types.h"
+#include "dashboards/registry/dashboards_local_dir.h"
+#include "dashboards/store/alerts_data_sync.h"
+#include "dashboards/store/alerts_model.h"
+#include "support/registry_records.h"
+
+namespace corvexa::dashboards::test {
+
+namespace {
+
+constexpr const char* INSERT_CONNECTION = "alerts_dashboard_fixture";
+
+}  // namespace
+
+AlertsDashboardFixture::AlertsDashboardFixture() {
+  LocalConfigDir::set_dashboards_root(folder_.filePath("dashboards"));
+  shell_.registry().replace_all(
+      {corvexa::test::RecordBuilder::device("d-gate", "Gate").set("serial-number", SN_GATE).json(),
+       corvexa::test::RecordBuilder::device("d-yard", "Yard").set("serial-number", SN_YARD).json()});
+  conn::SecuredConnectionOptions connection_options;
+  connection_options.registry = [this] { return shell_.registry().records(); };
+  cman_ = std::make_unique<conn::SecuredConnectionManager>(connection_options);
+  shell_.set_cman(cman_.get());
+  SharedDataSyncOptions sync_options;
+  sync_options.cman = cman_.get();
+  sync_options.dashboards_folder = LocalConfigDir::dashboards_root();
+  sync_ = std::make_unique<SharedDataSync>(sync_options);
+  shell_.mutable_services().shared_sync = sync_.get();
+
+  options_.register_delay = std::chrono::milliseconds(5);
+  options_.attachment_delay = std::chrono::milliseconds(60);
+  options_.read_delay = std::chrono::milliseconds(200);
+  options_.status_first_delay = std::chrono::milliseconds(5);
+  options_.status_connection_delay = std::chrono::milliseconds(5);
+  options_.dialogs.information = [this](QWidget*, const QString&, const QString& text) {
+    informations_.append(text);
+  };
+  options_.open_live = [this](const QJsonObject& item) { live_items_.append(item); };
+  options_.open_archive = [this](const QJsonObject& item) { archive_items_.append(item); };
+  playback::set_mini_player_maker(
+      [this](const shell::AppServices&, const playback::MiniPlayerOptions&, QWidget* parent) {
+        auto* player = new FakeMiniPlayer(parent);
+        players_.append(player);
+        return player;
+      });
+}
+
+AlertsDashboardFixture::~AlertsDashboardFixture() {
+  playback::set_mini_player_maker({});
+  sync_->close();
+  AlertsDataSync::close_connection(INSERT_CONNECTION);
+  LocalConfigDir::set_dashboards_root({});
+}
+
+shell::AppServices AlertsDashboardFixture::services() const {
+  return const_cast<corvexa::test::TestShellWindow&>(shell_).mutable_services();
+}
+
+QJsonObject AlertsDashboardFixture::make_dashboard(const QString& name,
+                                                   const QStringList& serials) {
+  const QString type = QString::fromLatin1(ALERTS_DASHBOARD_TYPE);
+  const QString instance = DashboardManager::create_new_dashboard_instance(type, name);
+  DashboardManager manager(type, instance);
+  config::RawConfigParserNotifable* document = manager.get_configuration();
+  EXPECT_NE(document, nullptr);
+  if (document) {
+    document->set(config::DEFAULT_SECTION, "devices", serials.join(','));
+    document->notify_changed(config::DEFAULT_SECTION, nullptr);
+  }
+  return {{"d_type", type}, {"d_instance", instance}, {"d_name", name}};
+}
+
+std::unique_ptr<AlertsDashboardMainWidget> AlertsDashboardFixture::open(const QJsonObject& item) {
+  auto window = std::make_unique<AlertsDashboardMainWidget>(item, services(), QString(), options_);
+  window->resize(1200, 800);
+  window->show();
+  return window;
+}
+
+void AlertsDashboardFixture::insert(const Alert& alert) {
+  QSqlDatabase db = QSqlDatabase::contains(INSERT_CONNECTION)
+                        ? QSqlDatabase::database(INSERT_CONNECTION)
+                        : QSqlDatabase::addDatabase("QSQLITE", INSERT_CONNECTION);
+  if (!db.isOpen()) {
+    db.setDatabaseName(sync_->alerts()->database_path());
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+  }
+  QSqlQuery query(db);
+  ASSERT_TRUE(query.prepare(
+      "INSERT INTO alerts (created_timestamp, serial_number, device_name, title, message, "
+      "alert_type, alert_tags, received_at, created_at, attachments_status, attachments, is_read, "
+      "attachments_processed, is_favorite, attachments_processed_size) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+  const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(alert.created_timestamp));
+  for (const QVariant& value :
+       {QVariant(alert.created_timestamp), QVariant(alert.serial), QVariant("Gate"),
+        QVariant(alert.title), QVariant(alert.message), QVariant(alert.alert_type),
+        QVariant(alert.tags), QVariant(QDateTime::currentDateTime()), QVariant(created),
+        QVariant(alert.attachments_status), QVariant(QString()), QVariant(alert.is_read),
+        QVariant(alert.attachments_processed), QVariant(alert.is_favorite)})
+    query.addBindValue(value);
+  ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+}
+
+void AlertsDashboardFixture::announce(const QString& serial, int count) {
+  Q_EMIT sync_->alerts()->rows_added(serial, count);
+}
+
+void AlertsDashboardFixture::wait_for_rows(AlertsModel* model, int rows) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == rows; }, 5000))
+      << "rows: " << model->rowCount() << ", expected " << rows;
+}
+
+}  // namespace corvexa::dashboards::test
