@@ -36,8 +36,7 @@ AlertArea::AlertArea(Kind kind, AlertsModel* model, const shell::AppServices& se
   layout->setContentsMargins(0, 0, 0, 0);
   if (kind_ == Kind::SEARCH) layout->addWidget(build_search_row());
   splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setContentsMargins(SPLITTER_MARGIN, SPLITTER_MARGIN, SPLITTER_MARGIN,
-                                SPLITTER_MARGIN);
+  splitter_->setContentsMargins(SPLITTER_MARGIN, SPLITTER_MARGIN, SPLITTER_MARGIN, SPLITTER_MARGIN);
   build_table();
   side_tabs_ = new QTabWidget(splitter_);
   details_ = new AlertDetailsWidget(services_, options_.attachment_delay, side_tabs_);
@@ -50,9 +49,8 @@ AlertArea::AlertArea(Kind kind, AlertsModel* model, const shell::AppServices& se
   splitter_->setStretchFactor(1, 2);
   layout->addWidget(splitter_, 1);
 
-  connect(details_, &AlertDetailsWidget::favourite_clicked, this, [this] {
-    toggle_favourite(row_of(current_));
-  });
+  connect(details_, &AlertDetailsWidget::favourite_clicked, this,
+          [this] { toggle_favourite(row_of(current_)); });
   connect(details_, &AlertDetailsWidget::stream_archive_clicked, this,
           [this] { open_current(QStringLiteral("stream"), QStringLiteral("source"), false); });
   connect(details_, &AlertDetailsWidget::pipeline_archive_clicked, this,

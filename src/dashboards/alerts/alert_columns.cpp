@@ -30,12 +30,24 @@ const std::pair<int, int> MOVES[] = {{8, 0}, {6, 1}, {16, 0}, {10, 1}};
 }  // namespace
 
 const QStringList& alert_column_texts() {
-  static const QStringList texts{"TS",       "SN",          "Device",
-                                 "Title",    "Message",     "Alert",
-                                 "Tags",     "Received",    "Created",
-                                 "",         "Attachments", "",
-                                 "LAT",      "LON",         "Attachments local",
-                                 "Preview",  "",            "Attachments size"};
+  static const QStringList texts{"TS",
+                                 "SN",
+                                 "Device",
+                                 "Title",
+                                 "Message",
+                                 "Alert",
+                                 "Tags",
+                                 "Received",
+                                 "Created",
+                                 "",
+                                 "Attachments",
+                                 "",
+                                 "LAT",
+                                 "LON",
+                                 "Attachments local",
+                                 "Preview",
+                                 "",
+                                 "Attachments size"};
   return texts;
 }
 
@@ -47,7 +59,8 @@ void set_alert_column_texts(AlertsModel* model) {
 
 void arrange_alert_columns(QTableView* table, const AlertsModel* model) {
   QHeaderView* header = table->horizontalHeader();
-  for (int column = 0; column < model->columnCount(); ++column) table->setColumnHidden(column, true);
+  for (int column = 0; column < model->columnCount(); ++column)
+    table->setColumnHidden(column, true);
   for (const ShownColumn& shown : SHOWN) {
     const int column = model->fieldIndex(QString::fromLatin1(shown.name));
     if (column < 0) continue;

@@ -72,7 +72,8 @@ QWidget* AlertDetailsWidget::build_link_line() {
   stream_archive_ = new QPushButton(tr("Stream archive"), line);
   pipeline_archive_ = new QPushButton(tr("Pipeline archive"), line);
   pipeline_live_ = new QPushButton(tr("Pipeline live"), line);
-  connect(stream_archive_, &QPushButton::clicked, this, &AlertDetailsWidget::stream_archive_clicked);
+  connect(stream_archive_, &QPushButton::clicked, this,
+          &AlertDetailsWidget::stream_archive_clicked);
   connect(pipeline_archive_, &QPushButton::clicked, this,
           &AlertDetailsWidget::pipeline_archive_clicked);
   connect(pipeline_live_, &QPushButton::clicked, this, &AlertDetailsWidget::pipeline_live_clicked);
@@ -108,9 +109,8 @@ void AlertDetailsWidget::show_texts(const QSqlRecord& record) {
   const QString category = record.value(QStringLiteral("alert_type")).toString();
   const int side = QFontMetrics(title_->font()).height();
   if (eventbus::is_alert_type(category))
-    icon_->setPixmap(
-        get_stylable_icon(QString::fromLatin1(eventbus::alert_category(category).icon))
-            .pixmap(side, side));
+    icon_->setPixmap(get_stylable_icon(QString::fromLatin1(eventbus::alert_category(category).icon))
+                         .pixmap(side, side));
   else
     icon_->clear();
   title_->setText(record.value(QStringLiteral("title")).toString());

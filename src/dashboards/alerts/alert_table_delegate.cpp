@@ -68,7 +68,9 @@ void AlertTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     case Picture::FAVOURITE:
       if (value.toInt() == 1) draw_icon(painter, option, QString::fromLatin1(STAR_ICON));
       break;
-    case Picture::ATTACHMENT: draw_icon(painter, option, attachment_status_icon(value.toInt())); break;
+    case Picture::ATTACHMENT:
+      draw_icon(painter, option, attachment_status_icon(value.toInt()));
+      break;
     default: break;
   }
 }

@@ -36,8 +36,8 @@ AlertsDashboardMainWidget::AlertsDashboardMainWidget(const QJsonObject& config,
                                                      const shell::AppServices& services,
                                                      const QString& icon,
                                                      AlertsDashboardOptions options)
-    : SettingsMainAreaWindow(config, icon.isEmpty() ? QString::fromLatin1(ALERT_DASHBOARD_ICON) : icon,
-                             false),
+    : SettingsMainAreaWindow(
+          config, icon.isEmpty() ? QString::fromLatin1(ALERT_DASHBOARD_ICON) : icon, false),
       services_(services),
       options_(completed(std::move(options))),
       instance_(required_instance(config)),

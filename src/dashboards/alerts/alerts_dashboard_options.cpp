@@ -11,12 +11,10 @@ AlertsDashboardOptions completed(AlertsDashboardOptions options) {
     options.dialogs.information = [](QWidget* parent, const QString& title, const QString& text) {
       QMessageBox::information(parent, title, text);
     };
-  if (!options.open_live) options.open_live = [](const QJsonObject& item) {
-      shell::open_live_window(item);
-    };
-  if (!options.open_archive) options.open_archive = [](const QJsonObject& item) {
-      shell::open_archive_window(item);
-    };
+  if (!options.open_live)
+    options.open_live = [](const QJsonObject& item) { shell::open_live_window(item); };
+  if (!options.open_archive)
+    options.open_archive = [](const QJsonObject& item) { shell::open_archive_window(item); };
   return options;
 }
 

@@ -11,11 +11,8 @@
 #include <chrono>
 
 #include "dashboards/alerts/alert_record_view.h"
+#include "playback/mini_player.h"
 #include "shell/app_services.h"
-
-namespace corvexa::playback {
-class MiniPlayer;
-}
 
 namespace corvexa::dashboards {
 

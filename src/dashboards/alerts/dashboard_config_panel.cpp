@@ -117,8 +117,8 @@ void DashboardConfigPanel::load() {
   name_->setText(settings.name);
   sound_group_->setChecked(settings.sound_on);
   const int sound = sound_selector_->findText(settings.sound_name);
-  sound_selector_->setCurrentIndex(sound >= 0 ? sound
-                                              : sound_selector_->findText(DEFAULT_NOTIFICATION_SOUND));
+  sound_selector_->setCurrentIndex(
+      sound >= 0 ? sound : sound_selector_->findText(DEFAULT_NOTIFICATION_SOUND));
   volume_->setValue(settings.volume);
   loading_ = false;
 }

@@ -51,7 +51,8 @@ DeviceStatusRow row_for(const QString& serial, const shell::AppServices& service
 }
 
 QString connection_text(const std::optional<conn::ConnectionStatus>& status) {
-  return status ? conn::status_name(*status) : conn::status_name(conn::ConnectionStatus::DISCONNECTED);
+  return status ? conn::status_name(*status)
+                : conn::status_name(conn::ConnectionStatus::DISCONNECTED);
 }
 
 }  // namespace
@@ -110,7 +111,8 @@ QVariant DeviceStatusModel::data(const QModelIndex& index, int role) const {
     default: break;
   }
   // Sorting by the picture columns sorts by the state's text.
-  if (role == Qt::UserRole) return data(index, index.column() == DEVICE ? Qt::DisplayRole : Qt::ToolTipRole);
+  if (role == Qt::UserRole)
+    return data(index, index.column() == DEVICE ? Qt::DisplayRole : Qt::ToolTipRole);
   return {};
 }
 

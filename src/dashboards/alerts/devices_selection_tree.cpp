@@ -93,8 +93,8 @@ QList<QTreeWidgetItem*> DevicesSelectionTree::device_items() const {
 
 void DevicesSelectionTree::set_ticked_serials(const QStringList& serials) {
   for (QTreeWidgetItem* item : device_items())
-    item->setCheckState(0, serials.contains(item->data(0, SERIAL_ROLE).toString()) ? Qt::Checked
-                                                                                   : Qt::Unchecked);
+    item->setCheckState(
+        0, serials.contains(item->data(0, SERIAL_ROLE).toString()) ? Qt::Checked : Qt::Unchecked);
 }
 
 QStringList DevicesSelectionTree::ticked_serials() const {

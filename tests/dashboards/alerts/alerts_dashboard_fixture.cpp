@@ -24,7 +24,9 @@ AlertsDashboardFixture::AlertsDashboardFixture() {
   LocalConfigDir::set_dashboards_root(folder_.filePath("dashboards"));
   shell_.registry().replace_all(
       {corvexa::test::RecordBuilder::device("d-gate", "Gate").set("serial-number", SN_GATE).json(),
-       corvexa::test::RecordBuilder::device("d-yard", "Yard").set("serial-number", SN_YARD).json()});
+       corvexa::test::RecordBuilder::device("d-yard", "Yard")
+           .set("serial-number", SN_YARD)
+           .json()});
   conn::SecuredConnectionOptions connection_options;
   connection_options.registry = [this] { return shell_.registry().records(); };
   cman_ = std::make_unique<conn::SecuredConnectionManager>(connection_options);

@@ -26,7 +26,10 @@ class FakeMiniPlayer : public playback::MiniPlayer {
   Q_OBJECT
 public:
   using MiniPlayer::MiniPlayer;
-  void set_url(const QString& url) override { url_ = url; playing_ = false; }
+  void set_url(const QString& url) override {
+    url_ = url;
+    playing_ = false;
+  }
   QString url() const override { return url_; }
   void play() override { playing_ = !url_.isEmpty(); }
   void stop_now() override { playing_ = false; }
@@ -42,14 +45,14 @@ private:
 };
 
 struct Alert {
-  QString serial;
+  QString serial = {};
   double created_timestamp = 0;
   QString title = "Person at the gate";
   QString message = "one person";
   QString alert_type = "security";
-  QString tags;  // JSON text
+  QString tags = {};  // JSON text
   int attachments_status = 0;
-  QString attachments_processed;  // JSON text
+  QString attachments_processed = {};  // JSON text
   int is_read = 0;
   int is_favorite = 0;
 };

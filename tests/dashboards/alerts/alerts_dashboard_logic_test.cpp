@@ -62,11 +62,8 @@ TEST(AlertRecordView, ReducesEachPairOfLineBreaksOnceInOnePass) {
     QString message;
     QString shown;
   } cases[] = {
-      {"a\n\nb", "a\nb"},
-      {"a\nb", "a\nb"},
-      {"a\n\n\nb", "a\n\nb"},
-      {"a\n\n\n\nb", "a\n\nb"},
-      {"", ""},
+      {"a\n\nb", "a\nb"},       {"a\nb", "a\nb"}, {"a\n\n\nb", "a\n\nb"},
+      {"a\n\n\n\nb", "a\n\nb"}, {"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(reduce_double_line_breaks(c.message), c.shown) << c.message.toStdString();

@@ -3,6 +3,8 @@
 // the overall status, alerts of other devices, the details' texts and link
 // buttons, favourites, saving the configuration and the table's columns.
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,13 +197,15 @@ TEST_F(AlertsDashboardWindowTest, FavouriteTogglesFromTheStarAndTheTable) {
   wait_for_rows(model, 1);
   select(window->all_alerts(), 0);
   window->all_alerts()->details()->star_button()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return value_of(model, 0, "is_favorite").toInt() == 1; }, 3000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return value_of(model, 0, "is_favorite").toInt() == 1; }, 3000));
 
   QTableView* table = window->all_alerts()->table();
   const QModelIndex star = model->index(0, model->fieldIndex("is_favorite"));
   table->scrollTo(star);
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(star).center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return value_of(model, 0, "is_favorite").toInt() == 0; }, 3000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return value_of(model, 0, "is_favorite").toInt() == 0; }, 3000));
 }
 
 TEST_F(AlertsDashboardWindowTest, LoadedAttachmentPlaysLoopedWhenStillSelected) {
@@ -241,8 +245,7 @@ TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashb
   EXPECT_EQ(document->get(section, "devices"), QString("%1,%2").arg(SN_GATE, SN_YARD));
   EXPECT_EQ(document->get(section, "notification-play"), "0");
   EXPECT_EQ(document->get(section, "notification-volume"), "40");
-  EXPECT_EQ(document->get(section, "notification-sound"),
-            panel->sound_selector()->currentText());
+  EXPECT_EQ(document->get(section, "notification-sound"), panel->sound_selector()->currentText());
   EXPECT_EQ(document->get(section, "alert_types"), panel->settings().alert_types);
   EXPECT_EQ(informations_.value(0), "Configuration saved for dashboard: Gate and yard");
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->name() == "Gate and yard"; }, 3000));
@@ -265,8 +268,8 @@ TEST_F(AlertsDashboardWindowTest, TableShowsFavouriteStateCreatedAlertDeviceTitl
   AlertsModel* model = window->main_model();
   QHeaderView* header = window->all_alerts()->table()->horizontalHeader();
   QStringList expected;
-  for (const char* column : {"is_favorite", "attachments_status", "created_at", "alert_type",
-                             "device_name", "title"})
+  for (const char* column :
+       {"is_favorite", "attachments_status", "created_at", "alert_type", "device_name", "title"})
     expected << model->headerData(model->fieldIndex(column), Qt::Horizontal).toString();
   QStringList shown_texts;
   for (int visual = 0; visual < header->count(); ++visual) {
