@@ -89,18 +89,16 @@ void AlertArea::build_table() {
       toggle_favourite(index.row());
   });
   connect(model_, &QAbstractItemModel::dataChanged, this, &AlertArea::on_rows_changed);
-  connect(model_, &QAbstractItemModel::modelReset, this, &AlertArea::on_model_reset);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &AlertArea::on_rows_inserted);
 }
 
 void AlertArea::on_current_row(const QModelIndex& current) {
-  if (stopped_) return;
-  const QSqlRecord record = current.isValid() ? model_->record(current.row()) : QSqlRecord();
+  // A reload takes the current row away for a moment; the alert stays the
+  // selected one until another row is chosen.
+  if (stopped_ || !current.isValid()) return;
+  const QSqlRecord record = model_->record(current.row());
   const AlertKey key = alert_key(record);
-  if (!key.is_valid()) {
-    current_ = {};
-    details_->clear();
-    return;
-  }
+  if (!key.is_valid()) return;
   // The same alert found again after a reload keeps its pending actions.
   if (key == current_) {
     details_->refresh(record);
@@ -140,16 +138,13 @@ void AlertArea::on_rows_changed(const QModelIndex& top_left, const QModelIndex& 
   if (row >= top_left.row() && row <= bottom_right.row()) details_->refresh(model_->record(row));
 }
 
-// A reload drops the selection; the selected alert is selected again where
-// it now is, or the details empty when it is gone.
-void AlertArea::on_model_reset() {
-  if (stopped_ || !current_.is_valid()) return;
+// A reload empties the model and then loads the first page: the selected
+// alert is selected again once its row is back. Until then its pending
+// actions find no row and do nothing.
+void AlertArea::on_rows_inserted() {
+  if (stopped_ || !current_.is_valid() || table_->currentIndex().isValid()) return;
   const int row = row_of(current_);
-  if (row < 0) {
-    current_ = {};
-    details_->clear();
-    return;
-  }
+  if (row < 0) return;
   table_->selectionModel()->setCurrentIndex(
       model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -52,7 +52,7 @@ private:
   void build_table();
   void on_current_row(const QModelIndex& current);
   void on_rows_changed(const QModelIndex& top_left, const QModelIndex& bottom_right);
-  void on_model_reset();
+  void on_rows_inserted();
   void schedule_row_actions(const QSqlRecord& record);
   void retry_attachments_if_current(const AlertKey& key);
   void mark_read_if_current(const AlertKey& key);
