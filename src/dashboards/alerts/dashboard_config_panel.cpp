@@ -116,6 +116,7 @@ void DashboardConfigPanel::load() {
   alert_types_->set_text(settings.alert_types);
   name_->setText(settings.name);
   sound_group_->setChecked(settings.sound_on);
+  loaded_sound_name_ = settings.sound_name;
   const int sound = sound_selector_->findText(settings.sound_name);
   sound_selector_->setCurrentIndex(
       sound >= 0 ? sound : sound_selector_->findText(DEFAULT_NOTIFICATION_SOUND));
@@ -129,7 +130,9 @@ DashboardSettings DashboardConfigPanel::settings() const {
   settings.devices = devices_->ticked_serials();
   settings.alert_types = alert_types_->text();
   settings.sound_on = sound_group_->isChecked();
-  settings.sound_name = sound_selector_->currentText();
+  // Without installed sounds the selector is empty: the configured name stays.
+  settings.sound_name =
+      sound_selector_->currentIndex() >= 0 ? sound_selector_->currentText() : loaded_sound_name_;
   settings.volume = volume_->value();
   return settings;
 }
@@ -149,13 +152,15 @@ QString DashboardConfigPanel::save_as_new() {
   const QString type = manager_->dashboard_type();
   const QString instance = DashboardManager::create_new_dashboard_instance(type, values.name);
   // The new dashboard's own manager writes its file the way every dashboard
-  // file is written and tells the main window that dashboards changed.
+  // file is written and tells the main window that dashboards changed, so
+  // the tree lists it.
   DashboardManager new_dashboard(type, instance);
   if (config::RawConfigParserNotifable* document = new_dashboard.get_configuration()) {
     write_dashboard_settings(*document, values);
     document->notify_changed(QString::fromLatin1(config::DEFAULT_SECTION), this);
+  } else {
+    DashboardManager::global_notify_dashboard_changed(type, instance);
   }
-  DashboardManager::global_notify_dashboard_changed(type, instance);
   options_.dialogs.information(this, tr("Information"),
                                tr("New dashboard created: ") + values.name);
   return instance;

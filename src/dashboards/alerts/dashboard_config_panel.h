@@ -73,6 +73,7 @@ private:
   eventbus::AlertTypesSelectionWidget* alert_types_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* save_as_new_ = nullptr;
+  QString loaded_sound_name_;
   bool loading_ = false;
 };
 
