@@ -3,6 +3,7 @@
 # pulls and the live alerts, all through the alerts store on a pool of its own.
 list(APPEND DASHBOARDS_SOURCES
   sync/job_starter.cpp sync/job_starter.h
+  sync/shared_data_sync.cpp sync/shared_data_sync.h
   sync/sync_device_table.cpp sync/sync_device_table.h
   sync/sync_listener_table.cpp sync/sync_listener_table.h
 )
