@@ -59,7 +59,16 @@ public:
 Q_SIGNALS:
   void dashboard_configuration_event(const QString& section, QObject* origin, Operation operation);
 
-  // (private members: the implementer's)
+private:
+  void on_configuration_changed(const QString& section, QObject* origin);
+  void forget_configuration();
+
+  QString dashboard_type_;
+  QString instance_id_;
+  // Read at most once per dashboard served; none when the file was missing.
+  bool configuration_read_ = false;
+  std::unique_ptr<config::RawConfigParserNotifable> configuration_;
+  QString configuration_path_;
 };
 
 }  // namespace corvexa::dashboards
