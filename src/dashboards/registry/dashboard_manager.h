@@ -34,6 +34,8 @@ public:
   // DEFAULT section and call notify_changed on it: the manager writes the
   // file, emits dashboard_configuration_event and tells the main window.
   config::RawConfigParserNotifable* get_configuration();
+  // The previous dashboard's document is destroyed; the next
+  // get_configuration reads the new dashboard's file.
   void switch_to_dashboard(const QString& dashboard_type, const QString& instance_id);
 
   // Writes a new config.ini (name, notification-play 1, notification-sound

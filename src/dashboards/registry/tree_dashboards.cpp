@@ -55,9 +55,9 @@ void complete(TreeDashboardsDialogs& dialogs) {
 
 }  // namespace
 
-TreeDashboards::TreeDashboards(const shell::AppServices& services, QWidget* parent,
+TreeDashboards::TreeDashboards(const shell::AppServices&, QWidget* parent,
                                TreeDashboardsOptions options)
-    : QWidget(parent), services_(services), dialogs_(std::move(options.dialogs)) {
+    : QWidget(parent), dialogs_(std::move(options.dialogs)) {
   complete(dialogs_);
   shell::set_help_key(this, shell::HELP_ALERTS_DASHBOARD);
 

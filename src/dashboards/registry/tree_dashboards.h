@@ -24,6 +24,8 @@ namespace corvexa::dashboards {
 class TreeDashboards : public QWidget {
   Q_OBJECT
 public:
+  // Like the other navigation trees it is made with the services; dashboards
+  // open through the main window's openers, so it keeps none of them.
   TreeDashboards(const shell::AppServices& services, QWidget* parent = nullptr,
                  TreeDashboardsOptions options = {});
 
@@ -43,7 +45,6 @@ private:
   void delete_dashboard(const QJsonObject& record);
   static bool is_dashboard_open(const QJsonObject& record);
 
-  const shell::AppServices services_;
   TreeDashboardsDialogs dialogs_;
   shell::Tree* tree_ = nullptr;
   QString built_for_style_;
