@@ -4,6 +4,7 @@
 // the window's record and the id that open-or-focus compares.
 // Event-loop thread only.
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,10 @@ public:
   // window closes and during the application's close sequence. May run more
   // than once.
   virtual void stop() {}
+
+  // Windows that play recordings move to this moment (an alert's time);
+  // the others ignore it.
+  virtual void go_to_time(const QDateTime& time) { Q_UNUSED(time); }
 
   QWidget* main_widget() const { return main_widget_; }
   QWidget* status_widget() const { return status_widget_; }

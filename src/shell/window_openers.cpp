@@ -200,6 +200,18 @@ void open_archive_window(const QJsonObject& item) {
   });
 }
 
+void open_archive_window_at(const QJsonObject& item, const QDateTime& time) {
+  open_archive_window(item);
+  run_opener("open_archive_window_at", [&] {
+    ShellWindow* shell = find_shell_window();
+    MainArea* area = shell ? shell->get_main_area() : nullptr;
+    if (!area) return;
+    const double id = unique_id_candidate(item, ARCHIVE_WINDOW_CLASS);
+    for (MainAreaWindow* window : area->get_all_widgets())
+      if (window->unique_id() == id) window->go_to_time(time);
+  });
+}
+
 void open_settings_window(const QJsonObject& item) {
   run_opener("open_settings_window", [&] {
     const QString type = required_text(item, "type");

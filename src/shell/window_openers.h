@@ -5,6 +5,7 @@
 // a tab. Failures are logged; the main area stays as it was.
 // Event-loop thread only.
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ MainAreaWindow* create_window(const AppServices& services, const QString& window
 
 void open_live_window(const QJsonObject& item);
 void open_archive_window(const QJsonObject& item);
+// Opens (or brings to the front) the item's archive window and moves it to
+// that moment.
+void open_archive_window_at(const QJsonObject& item, const QDateTime& time);
 void open_settings_window(const QJsonObject& item);
 void open_inventory_window();
 void open_help_window();

@@ -34,6 +34,8 @@ public:
   // DEFAULT section and call notify_changed on it: the manager writes the
   // file, emits dashboard_configuration_event and tells the main window.
   config::RawConfigParserNotifable* get_configuration();
+  // The previous dashboard's document is destroyed; the next
+  // get_configuration reads the new dashboard's file.
   void switch_to_dashboard(const QString& dashboard_type, const QString& instance_id);
 
   // Writes a new config.ini (name, notification-play 1, notification-sound
@@ -59,7 +61,16 @@ public:
 Q_SIGNALS:
   void dashboard_configuration_event(const QString& section, QObject* origin, Operation operation);
 
-  // (private members: the implementer's)
+private:
+  void on_configuration_changed(const QString& section, QObject* origin);
+  void forget_configuration();
+
+  QString dashboard_type_;
+  QString instance_id_;
+  // Read at most once per dashboard served; none when the file was missing.
+  bool configuration_read_ = false;
+  std::unique_ptr<config::RawConfigParserNotifable> configuration_;
+  QString configuration_path_;
 };
 
 }  // namespace corvexa::dashboards

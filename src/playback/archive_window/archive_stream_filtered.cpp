@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -193,6 +194,16 @@ void ArchiveStreamFiltered::play_time(double t) {
   selected_ =
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(t * 1000))).toLocalTime();
   request_listing(selected_, &ArchiveStreamFiltered::play_selected);
+}
+
+void ArchiveStreamFiltered::go_to_time(const QDateTime& time) {
+  if (stopping_ || !time.isValid()) return;
+  const qint64 history =
+      get_settings_ui_value("arch_preview_sec", ARCH_VIEW_HIST_LENGTH_SEC_DEFAULT).toInteger();
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime to = std::min(now, time.addSecs(history / 2));
+  Q_EMIT timeline_->from_to_be_changed(to.addSecs(-history), to);
+  Q_EMIT timeline_->dt_selected(time.toMSecsSinceEpoch() / 1000.0);
 }
 
 void ArchiveStreamFiltered::request_listing(const QDateTime& around, ListingHandler handler) {

@@ -63,6 +63,9 @@ public:
   // What the timeline's dt_selected does: lists the recordings around `t`
   // (seconds since the epoch) and plays the one that holds it.
   void play_time(double t);
+  // Shows a range around the moment (when it lies outside the shown one)
+  // and plays the recording that holds it.
+  void go_to_time(const QDateTime& time) override;
 
   bool pipeline_mode() const { return pipeline_mode_; }
   bool stopping() const { return stopping_; }

@@ -124,6 +124,26 @@ TEST(ArchiveWindowRange, OpensOnTheHistoryWithItsLaterHalfProposed) {
   }
 }
 
+// An alert's "archive" link: the shown range of the default history length
+// is centred on the moment, but never ends after now; the moment is selected.
+TEST(ArchiveWindowGoToTime, ShowsTheMomentAndSelectsIt) {
+  set_settings_ui_value("arch_preview_sec", 86400);
+  for (const qint64 ago_s : {2 * 86400LL, 600LL}) {
+    auto window = create(item("stream"));
+    ASSERT_TRUE(window);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime moment = now.addSecs(-ago_s);
+    window->go_to_time(moment);
+    const auto [from, to] = window->timeline()->get_from_to_millis();
+    const double expected_to = std::min(now.toSecsSinceEpoch(), moment.toSecsSinceEpoch() + 43200);
+    EXPECT_NEAR(to / 1000.0, expected_to, 5) << ago_s;
+    EXPECT_NEAR((to - from) / 1000.0, 86400, 5) << ago_s;
+    EXPECT_EQ(window->selected_time().toSecsSinceEpoch(), moment.toSecsSinceEpoch()) << ago_s;
+    // Without a tunnel the listing is not even asked for.
+    EXPECT_EQ(window->status_text()->text(), STATUS_NOT_CONNECTED) << ago_s;
+  }
+}
+
 TEST(ArchiveWindowSplitter, PanelButtonFoldsTowardsThePlayerAndBack) {
   auto window = create(item("stream"));
   ASSERT_TRUE(window);

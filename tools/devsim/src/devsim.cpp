@@ -72,7 +72,7 @@ void Devsim::install_routes() {
   auto cameras = std::make_shared<CameraRoutes>(*tree_, options_.discovery_iface);
   auto admin = std::make_shared<AdminRoutes>(*state_);
   auto guest = std::make_shared<GuestRoutes>(
-      GuestRoutes::Parts{*tree_, *catalog_, *state_, *media_, *recent_, *alerts_});
+      GuestRoutes::Parts{*tree_, *catalog_, *state_, *media_, *recent_, *alerts_, *faults_});
   auto tampering = std::make_shared<TamperingRoutes>(*tree_);
   auto metrics = std::make_shared<MetricsProxy>(options_.vm_url);
   for (ApiServer* api : {oper_.get(), admin_.get()}) {
@@ -106,7 +106,7 @@ void Devsim::start_side_services() {
   if (!options_.mqtt_url.isEmpty()) {
     rules_->reload();
     feeder_ = std::make_unique<MqttFeeder>(*catalog_, *state_, *alerts_, options_.mqtt_url,
-                                           options_.serial, rules_.get());
+                                           options_.serial, rules_.get(), faults_.get());
     feeder_->start();
   }
   if (!options_.discovery_iface.isEmpty()) {

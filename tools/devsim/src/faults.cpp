@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace corvexa::devsim {
 
@@ -21,9 +22,11 @@ QByteArray Faults::refresh() {
   return content;
 }
 
+QJsonObject Faults::current() { return QJsonDocument::fromJson(refresh()).object(); }
+
 Faults::ApiFault Faults::for_api(const QString& api) {
   std::lock_guard lock(mutex_);
-  const QJsonObject fault = QJsonDocument::fromJson(refresh()).object().value(api).toObject();
+  const QJsonObject fault = current().value(api).toObject();
   ApiFault result;
   result.status = fault.value("status").toInt(0);
   result.garbage = fault.value("garbage").toBool(false);
@@ -31,9 +34,24 @@ Faults::ApiFault Faults::for_api(const QString& api) {
   return result;
 }
 
+Faults::MediaFault Faults::for_media() {
+  std::lock_guard lock(mutex_);
+  const QJsonObject faults = current();
+  MediaFault result;
+  result.status = faults.value("media_status").toInt(0);
+  const double cut = faults.value("media_cut_after_bytes").toDouble(-1);
+  if (cut >= 0) result.cut_after_bytes = static_cast<qint64>(cut);
+  return result;
+}
+
+double Faults::alerts_per_second() {
+  std::lock_guard lock(mutex_);
+  return std::max(0.0, current().value("alerts_per_second").toDouble(0));
+}
+
 bool Faults::next_upload_fails() {
   std::lock_guard lock(mutex_);
-  const int fail_at = QJsonDocument::fromJson(refresh()).object().value("upload_fail_at").toInt();
+  const int fail_at = current().value("upload_fail_at").toInt();
   ++uploads_seen_;
   return fail_at > 0 && uploads_seen_ == fail_at;
 }

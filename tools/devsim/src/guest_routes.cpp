@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <memory>
 
 #include "alert_store.h"
 #include "device_catalog.h"
 #include "device_state.h"
 #include "device_tree.h"
+#include "faults.h"
 #include "media_index.h"
 #include "recent_segments.h"
 #include "reply.h"
@@ -111,10 +114,33 @@ void GuestRoutes::media_file(const httplib::Request& req, httplib::Response& res
   const QString below = qs(req.matches[1].str());
   const QString rel = QString(MediaIndex::kMediaFolder) + '/' + below;
   if (rel.split('/').contains("..")) return Reply::error(res, 403, "Path outside media");
+  const Faults::MediaFault fault = parts_.faults.for_media();
+  if (fault.status != 0) return Reply::error(res, fault.status, "fault injected by the test bed");
   parts_.recent.prepare(below, QDateTime::currentDateTime());
   const auto data = parts_.tree.read(rel);
   if (!data) return Reply::error(res, 404, "No such media file");
+  if (fault.cut_after_bytes >= 0 && !data->isEmpty())
+    return send_cut(res, *data, Reply::content_type_for(rel), fault.cut_after_bytes);
   Reply::bytes(res, *data, Reply::content_type_for(rel));
+}
+
+// The answer promises the whole file (or range) in its Content-Length; a
+// provider that gives up makes the server drop the connection there, which is
+// what a client sees when a device's link breaks in the middle of a download.
+void GuestRoutes::send_cut(httplib::Response& res, const QByteArray& data, const std::string& type,
+                           qint64 cut_after_bytes) {
+  auto body = std::make_shared<QByteArray>(data);
+  auto sent = std::make_shared<qint64>(0);
+  res.set_content_provider(
+      static_cast<size_t>(data.size()), type,
+      [body, sent, cut_after_bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+        const qint64 allowed =
+            std::min<qint64>(static_cast<qint64>(length), cut_after_bytes - *sent);
+        if (allowed <= 0) return false;
+        sink.write(body->constData() + offset, static_cast<size_t>(allowed));
+        *sent += allowed;
+        return true;
+      });
 }
 
 void GuestRoutes::grafana(const httplib::Request& req, httplib::Response& res) const {

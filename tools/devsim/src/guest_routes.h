@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <string>
+
 namespace httplib {
 class Server;
 struct Request;
@@ -12,12 +15,14 @@ class AlertStore;
 class DeviceCatalog;
 class DeviceState;
 class DeviceTree;
+class Faults;
 class MediaIndex;
 class RecentSegments;
 
 // Read-mostly endpoints any role may use: recorded media and its files,
 // pipelines with their states, log files, kept alerts and their attachments,
-// and the Grafana page.
+// and the Grafana page. Downloads under /rec/ obey the media faults, so that a
+// download can fail outright or break off part-way.
 class GuestRoutes {
 public:
   struct Parts {
@@ -27,6 +32,7 @@ public:
     const MediaIndex& media;
     RecentSegments& recent;
     AlertStore& alerts;
+    Faults& faults;
   };
 
   explicit GuestRoutes(Parts parts);
@@ -41,6 +47,8 @@ private:
   void log_file(const httplib::Request& req, httplib::Response& res) const;
   void alerts(const httplib::Request& req, httplib::Response& res) const;
   void media_file(const httplib::Request& req, httplib::Response& res) const;
+  static void send_cut(httplib::Response& res, const QByteArray& data, const std::string& type,
+                       qint64 cut_after_bytes);
   void grafana(const httplib::Request& req, httplib::Response& res) const;
 
   Parts parts_;

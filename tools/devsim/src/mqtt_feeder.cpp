@@ -8,16 +8,21 @@
 #include <chrono>
 #include <cmath>
 
+#include "alert_pacer.h"
 #include "alert_store.h"
 #include "device_catalog.h"
 #include "device_state.h"
+#include "faults.h"
 #include "rule_engine.h"
+#include "seeder.h"
 
 namespace corvexa::devsim {
 
 namespace {
 
 constexpr int kAlertEverySeconds = 20;
+// How often the alerts thread looks at the faults file for a new rate.
+constexpr auto kRateReadEvery = std::chrono::milliseconds(200);
 
 QJsonObject tags_of(const DeviceCatalog::Pipeline& p, const QString& source) {
   return {{"pipeline", p.id}, {"source", source}, {"source_name", source}};
@@ -30,13 +35,14 @@ double wave(qint64 tick, double scale) {
 }  // namespace
 
 MqttFeeder::MqttFeeder(const DeviceCatalog& catalog, DeviceState& state, AlertStore& alerts,
-                       QString broker_url, QString serial, RuleEngine* rules)
+                       QString broker_url, QString serial, RuleEngine* rules, Faults* faults)
     : catalog_(catalog),
       state_(state),
       alerts_(alerts),
       broker_url_(std::move(broker_url)),
       serial_(std::move(serial)),
-      rules_(rules) {}
+      rules_(rules),
+      faults_(faults) {}
 
 MqttFeeder::~MqttFeeder() { stop(); }
 
@@ -45,11 +51,13 @@ void MqttFeeder::start() {
                                                  "devsim-" + serial_.toStdString());
   running_ = true;
   thread_ = std::thread([this] { run(); });
+  if (faults_) alerts_thread_ = std::thread([this] { run_paced_alerts(); });
 }
 
 void MqttFeeder::stop() {
   running_ = false;
   if (thread_.joinable()) thread_.join();
+  if (alerts_thread_.joinable()) alerts_thread_.join();
   if (client_ && client_->is_connected()) {
     try {
       client_->disconnect()->wait_for(std::chrono::seconds(1));
@@ -63,6 +71,34 @@ void MqttFeeder::run() {
     if (ensure_connected()) publish_tick(tick);
     for (int i = 0; i < 10 && running_; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// Paced by the steady clock, not by one sleep per alert: sleeps overshoot,
+// and at a hundred alerts a second their overshoot would add up to a rate
+// well below the one asked for.
+void MqttFeeder::run_paced_alerts() {
+  AlertPacer pacer;
+  qint64 sequence = 0;
+  double rate = 0;
+  auto read_rate_at = AlertPacer::Clock::now();
+  while (running_) {
+    const auto now = AlertPacer::Clock::now();
+    if (now >= read_rate_at) {
+      rate = faults_->alerts_per_second();
+      paced_ = rate > 0;
+      read_rate_at = now + kRateReadEvery;
+    }
+    const qint64 due = pacer.due(rate, now);
+    if (due > 0 && client_->is_connected()) {
+      const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+      for (qint64 i = 0; i < due && running_; ++i) {
+        auto [topic, record] = varied_alert(sequence++, now_ms);
+        raise(topic, std::move(record));
+      }
+    }
+    const auto wake = rate > 0 ? std::min(pacer.next_due(), read_rate_at) : read_rate_at;
+    std::this_thread::sleep_until(wake);
   }
 }
 
@@ -94,6 +130,7 @@ void MqttFeeder::raise(const QString& topic, QJsonObject record) {
 }
 
 qint64 MqttFeeder::unique_stamp(qint64 now_ms) {
+  std::lock_guard lock(stamp_mutex_);
   last_stamp_ms_ = std::max(now_ms, last_stamp_ms_ + 1);
   return last_stamp_ms_;
 }
@@ -126,7 +163,10 @@ void MqttFeeder::publish_tick(qint64 tick) {
   now_ms_ = now;
   publish_pipelines(tick, now);
   if (tick % 5 == 0) publish_statistics(now);
-  if (tick % kAlertEverySeconds == kAlertEverySeconds - 1) publish_alerts(tick, now);
+  if (tick % kAlertEverySeconds == kAlertEverySeconds - 1 && !paced_) {
+    auto [topic, record] = varied_alert(tick / kAlertEverySeconds, now);
+    raise(topic, std::move(record));
+  }
   if (rules_)
     for (auto& alert : rules_->expire(now)) raise(alert.topic, std::move(alert.record));
 }
@@ -176,28 +216,34 @@ void MqttFeeder::publish_statistics(qint64 now) {
             event({{"name", p.id}, {"status", state_.pipeline_status(p.id)}}, 1, now));
 }
 
-void MqttFeeder::publish_alerts(qint64 tick, qint64 now) {
+std::pair<QString, QJsonObject> MqttFeeder::varied_alert(qint64 n, qint64 now) const {
   const auto pipelines = catalog_.pipelines();
-  if (pipelines.empty()) return;
-  const auto& p = pipelines[static_cast<size_t>(tick / kAlertEverySeconds) % pipelines.size()];
+  if (pipelines.empty())
+    return {"statistics/cpu/alert/system-cpu",
+            alert("system", "CPU load", "Device cpu idle dropped to 8 %.", {}, now)};
+  const auto& p = pipelines[static_cast<size_t>(n) % pipelines.size()];
   const QString source = p.sources.value(0);
   const QJsonObject tags{{"pipeline", p.id}, {"source", source}};
-  const int round = static_cast<int>(tick / kAlertEverySeconds) % 3;
-  QString topic;
-  QJsonObject record;
-  if (round == 0) {
-    topic = QString("pipelines/%1/alert/alert-people-in-zone").arg(p.id);
-    record =
-        alert("zone_person", "People in zone", "Detected 2 object(s) in region zone1.", tags, now);
-  } else if (round == 1) {
-    topic = QString("streams/%1/alert/stream-status").arg(source);
-    record =
-        alert("problem", "Input problem", "Input " + source + " delivers no frames.", tags, now);
-  } else {
-    topic = "statistics/cpu/alert/system-cpu";
-    record = alert("system", "CPU load", "Device cpu idle dropped to 8 %.", {}, now);
+  switch (n % 3) {
+    case 0: {
+      QJsonObject record = alert("zone_person", "People in zone",
+                                 "Detected 2 object(s) in region zone1.", tags, now);
+      // The clip and snapshot of a seeded alert stand in for the ones a
+      // real device would record for this one.
+      QJsonObject data = record["_data"].toObject();
+      const int seeded = static_cast<int>((n / 3) % 4) * 6;
+      data.insert("attachments", QJsonArray::fromStringList(Seeder::alert_attachments(seeded)));
+      record["_data"] = data;
+      return {QString("pipelines/%1/alert/alert-people-in-zone").arg(p.id), record};
+    }
+    case 1:
+      return {
+          QString("streams/%1/alert/stream-status").arg(source),
+          alert("problem", "Input problem", "Input " + source + " delivers no frames.", tags, now)};
+    default:
+      return {"statistics/cpu/alert/system-cpu",
+              alert("system", "CPU load", "Device cpu idle dropped to 8 %.", {}, now)};
   }
-  raise(topic, record);
 }
 
 }  // namespace corvexa::devsim

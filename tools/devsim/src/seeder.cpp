@@ -375,11 +375,10 @@ void Seeder::seed_tampering(const QDateTime& now) {
 
 void Seeder::seed_alerts(const QDateTime& now) {
   QByteArray lines;
-  for (int i = 0; i < 24; ++i) {
-    const qint64 ts = now.addSecs(-7200LL * (24 - i)).toMSecsSinceEpoch();
+  for (int i = 0; i < kSeededAlerts; ++i) {
+    const qint64 ts = now.addSecs(-7200LL * (kSeededAlerts - i)).toMSecsSinceEpoch();
     const QString pipeline = i % 2 ? "parking" : "entrance";
-    const QJsonArray attachments =
-        i % 3 == 0 ? QJsonArray{QString("/data/rec/alerts/alert-%1.mp4").arg(i)} : QJsonArray{};
+    const QJsonArray attachments = QJsonArray::fromStringList(alert_attachments(i));
     const QJsonObject record{
         {"_data_ts", ts},
         {"title", i % 2 ? "Vehicles in the lot" : "People at the door"},
@@ -392,6 +391,7 @@ void Seeder::seed_alerts(const QDateTime& now) {
     lines += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
   }
   write(AlertStore::kFile, lines);
+  seed_alert_pictures();
 }
 
 bool Seeder::make_sample_video(const QString& target) {
@@ -430,8 +430,32 @@ void Seeder::seed_media(const QDateTime& now) {
       place_video(sample, QString("%1/%2/%3").arg(MediaIndex::kMediaFolder, folder, name));
     }
   }
-  for (int i = 0; i < 24; i += 3)
-    place_video(sample, QString("data/rec/alerts/alert-%1.mp4").arg(i));
+  for (int i = 0; i < kSeededAlerts; ++i) {
+    for (const QString& path : alert_attachments(i)) {
+      const QString relative = path.mid(1);  // below the root, as the device sees "/data/..."
+      if (path.endsWith(".mp4")) place_video(sample, relative);
+    }
+  }
+}
+
+void Seeder::seed_alert_pictures() {
+  for (int i = 0; i < kSeededAlerts; ++i) {
+    for (const QString& path : alert_attachments(i)) {
+      if (path.endsWith(".jpg"))
+        write(path.mid(1), picture(QString("alert %1").arg(i), "JPG", 640, 360));
+    }
+  }
+}
+
+QStringList Seeder::alert_attachments(int index) {
+  // Every third alert keeps the clip it always had; every sixth adds a
+  // snapshot, and a few others have only the snapshot, as alerts raised from
+  // a still picture do.
+  const QString base = QString("/data/rec/alerts/alert-%1").arg(index);
+  QStringList paths;
+  if (index % 3 == 0) paths << base + ".mp4";
+  if (index % 6 == 0 || index % 6 == 4) paths << base + ".jpg";
+  return paths;
 }
 
 }  // namespace corvexa::devsim

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace corvexa::devsim {
 
@@ -19,7 +20,12 @@ public:
   bool seed_if_empty(const QDateTime& now);
   static QByteArray picture(const QString& caption, const char* format, int width, int height);
 
+  // The attachments of seeded alert number `index` as the device names them
+  // ("/data/rec/alerts/..."): a clip, a snapshot, both or none.
+  static QStringList alert_attachments(int index);
+
   static constexpr int kRecordedHours = 48;
+  static constexpr int kSeededAlerts = 24;
 
 private:
   bool write(const QString& relative, const QByteArray& data);
@@ -31,6 +37,7 @@ private:
   void seed_logs(const QDateTime& now);
   void seed_tampering(const QDateTime& now);
   void seed_alerts(const QDateTime& now);
+  void seed_alert_pictures();
   void seed_media(const QDateTime& now);
   bool make_sample_video(const QString& target);
   void place_video(const QString& sample, const QString& relative);

@@ -3,23 +3,20 @@
 // console's dashboard and channels will see them.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <mqtt/async_client.h>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <thread>
 
+#include "alert_listener.h"
+#include "broker_process.h"
 #include "devsim.h"
 #include "options.h"
 #include "rule_engine.h"
@@ -31,93 +28,7 @@ using corvexa::devsim::RuleEngine;
 const QString kFolder = "etc/ai/eventbus/base/alerter/rules/";
 const QString kRoiTopic = "pipelines/entrance/metric/detection.objects_in_roi.max5s";
 
-struct Received {
-  QString topic;
-  QJsonObject record;
-};
-
-// A mosquitto of the suite's own on a free loopback port.
-class Broker {
-public:
-  bool start(const QString& folder) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
-    port_ = probe.serverPort();
-    probe.close();
-    const QString config = folder + "/mosquitto.conf";
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QString("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                   .arg(port_)
-                   .toUtf8());
-    file.close();
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("mosquitto", {"-c", config});
-    if (!process_.waitForStarted(5000)) return false;
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    // mosquitto says "running" once its listener is open.
-    while (!output.contains(" running")) {
-      if (process_.state() != QProcess::Running || waited.elapsed() > 10000) return false;
-      process_.waitForReadyRead(100);
-      output += process_.readAll();
-    }
-    return true;
-  }
-  void stop() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-  }
-  QString url() const { return QString("tcp://127.0.0.1:%1").arg(port_); }
-
-private:
-  int port_ = 0;
-  QProcess process_;
-};
-
-// Everything published on the alert topics, kept in arrival order.
-class AlertListener {
-public:
-  bool start(const QString& url) {
-    client_ = std::make_unique<mqtt::async_client>(url.toStdString(), "rules-test");
-    client_->set_message_callback([this](mqtt::const_message_ptr message) {
-      const QByteArray body = QByteArray::fromStdString(message->to_string());
-      std::lock_guard lock(mutex_);
-      received_.push_back(
-          {QString::fromStdString(message->get_topic()), QJsonDocument::fromJson(body).object()});
-    });
-    try {
-      auto options = mqtt::connect_options_builder().clean_session(true).finalize();
-      if (!client_->connect(options)->wait_for(std::chrono::seconds(5))) return false;
-      const std::vector<std::string> filters{"pipelines/+/alert/#", "streams/+/alert/#",
-                                             "statistics/+/alert/#"};
-      return client_
-          ->subscribe(mqtt::string_collection::create(filters),
-                      mqtt::iasync_client::qos_collection(filters.size(), 0))
-          ->wait_for(std::chrono::seconds(5));
-    } catch (const mqtt::exception&) {
-      return false;
-    }
-  }
-  void stop() {
-    if (client_ && client_->is_connected())
-      client_->disconnect()->wait_for(std::chrono::seconds(2));
-  }
-  // The alerts of one rule received so far.
-  std::vector<Received> of_rule(const QString& name) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Received> found;
-    for (const Received& r : received_)
-      if (r.topic.endsWith("/alert/" + name)) found.push_back(r);
-    return found;
-  }
-
-private:
-  std::unique_ptr<mqtt::async_client> client_;
-  mutable std::mutex mutex_;
-  std::vector<Received> received_;
-};
+using Received = AlertListener::Received;
 
 QString kind_of(const Received& r) {
   return r.record["_data"].toObject()["tags"].toObject()["event_type"].toString();
@@ -156,9 +67,9 @@ class RulesTest : public ::testing::Test {
 public:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<QTemporaryDir>();
-    broker_ = std::make_unique<Broker>();
+    broker_ = std::make_unique<BrokerProcess>();
     ASSERT_TRUE(broker_->start(dir_->path())) << "mosquitto did not start";
-    listener_ = std::make_unique<AlertListener>();
+    listener_ = std::make_unique<AlertListener>("rules-test");
     ASSERT_TRUE(listener_->start(broker_->url()));
     corvexa::devsim::Options options;
     options.root = dir_->filePath("root");
@@ -210,13 +121,13 @@ protected:
   }
 
   static std::unique_ptr<QTemporaryDir> dir_;
-  static std::unique_ptr<Broker> broker_;
+  static std::unique_ptr<BrokerProcess> broker_;
   static std::unique_ptr<AlertListener> listener_;
   static std::unique_ptr<corvexa::devsim::Devsim> device_;
 };
 
 std::unique_ptr<QTemporaryDir> RulesTest::dir_;
-std::unique_ptr<Broker> RulesTest::broker_;
+std::unique_ptr<BrokerProcess> RulesTest::broker_;
 std::unique_ptr<AlertListener> RulesTest::listener_;
 std::unique_ptr<corvexa::devsim::Devsim> RulesTest::device_;
 
