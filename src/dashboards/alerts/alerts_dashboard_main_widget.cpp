@@ -174,3 +174,8 @@ void AlertsDashboardMainWidget::stop() {
 }
 
 }  // namespace corvexa::dashboards
+
+// The window's meta-object is compiled here, not with the area's other
+// meta-objects, so that a test linking the dashboards tree with a stand-in
+// window of the same class name does not link this one too.
+#include "moc_alerts_dashboard_main_widget.cpp"

@@ -49,7 +49,7 @@ struct Alert {
   double created_timestamp = 0;
   QString title = "Person at the gate";
   QString message = "one person";
-  QString alert_type = "security";
+  QString alert_type = "crisis";
   QString tags = {};  // JSON text
   int attachments_status = 0;
   QString attachments_processed = {};  // JSON text

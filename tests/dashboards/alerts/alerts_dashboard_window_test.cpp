@@ -85,7 +85,7 @@ TEST_F(AlertsDashboardWindowTest, DownloadsAgainOnlyWhatFailedOrWaitsAndStaysSel
     alert.attachments_status = int(c.state);
     alert.is_read = 1;  // no read mark, whose update would look like a download
     insert(alert);
-    insert({SN_GATE, timestamp - 500, "other", "", "security", "", 0, "", 1});
+    insert({SN_GATE, timestamp - 500, "other", "", "crisis", "", 0, "", 1});
     auto window = open(make_dashboard("Gate", {SN_GATE}));
     wait_for_rows(window->main_model(), window->main_model()->get_total_row_count());
     QSignalSpy changes(sync_->alerts(), &AlertsDataSync::record_changed);
