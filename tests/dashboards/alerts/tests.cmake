@@ -10,3 +10,10 @@ corvexa_add_test(NAME dashboards_alerts_window_tests LABELS gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/alerts_dashboard_fixture.cpp
           ${CMAKE_CURRENT_LIST_DIR}/alerts_dashboard_fixture.h
           ${CMAKE_CURRENT_LIST_DIR}/alerts_dashboard_window_test.cpp)
+# The dashboard through a real tunnel to a simulated device: its seeded
+# alerts, the overall status once pull and live feed work, the items the
+# video buttons open and a clip downloaded and played on selection.
+corvexa_add_test(NAME dashboards_alerts_testbed_tests LABELS integration
+  RESOURCE_LOCK device_testbed USES_DEVSIM
+  DEPENDS corvexa::dashboards corvexa::conn corvexa::api corvexa_test_support
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/alerts_dashboard_testbed_test.cpp)
