@@ -227,8 +227,10 @@ TEST_F(AlertsDashboardWindowTest, LoadedAttachmentPlaysLoopedWhenStillSelected) 
 }
 
 TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashboard) {
+  insert({SN_YARD, NEWER});
   const QJsonObject item = make_dashboard("Gate", {SN_GATE});
   auto window = open(item);
+  EXPECT_EQ(window->main_model()->rowCount(), 0);
   DashboardConfigPanel* panel = window->config_panel();
   panel->name_edit()->setText("Gate and yard");
   panel->devices_tree()->device_item(SN_YARD)->setCheckState(0, Qt::Checked);
@@ -249,6 +251,7 @@ TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashb
   EXPECT_EQ(document->get(section, "alert_types"), panel->settings().alert_types);
   EXPECT_EQ(informations_.value(0), "Configuration saved for dashboard: Gate and yard");
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->name() == "Gate and yard"; }, 3000));
+  wait_for_rows(window->main_model(), 1);  // the yard's alert, under the new filter
 
   panel->name_edit()->setText("Night shift");
   panel->save_as_new_button()->click();
