@@ -270,9 +270,20 @@ int main(int argc, char** argv) {
 
   dashboards::AlertsModel* model = sync.get_model(dashboards::SharedDataType::ALERTS, "bench");
   model->set_filter(serial_list.join(","), eventbus::all_alert_types_text(), true);
+  // How long each reload of the model holds the event loop: from its reset
+  // to the re-announcement that follows the reload.
   long model_reloads = 0;
-  QObject::connect(model, &dashboards::AlertsModel::rows_added, [&](const QString&, int count) {
-    if (count > 0) ++model_reloads;
+  std::vector<double> reload_ms;
+  QElapsedTimer reload_clock;
+  QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] {
+    ++model_reloads;
+    reload_clock.start();
+  });
+  QObject::connect(model, &dashboards::AlertsModel::rows_added, [&](const QString&, int) {
+    if (reload_clock.isValid()) {
+      reload_ms.push_back(static_cast<double>(reload_clock.nsecsElapsed()) / 1e6);
+      reload_clock.invalidate();
+    }
   });
 
   std::vector<double> stalls;
@@ -350,7 +361,12 @@ int main(int argc, char** argv) {
       "over %zu ticks of %lld ms (target: under 50 ms)\n",
       longest, percentile(stalls, 0.5), percentile(stalls, 0.99), stalls.size(),
       static_cast<long long>(TICK.count()));
-  std::printf("  dashboard model: %ld reloads, %d rows loaded at the end\n", model_reloads, shown);
+  std::printf(
+      "  dashboard model: %ld reloads, %d rows loaded at the end; a reload holds the "
+      "event loop: longest %.1f ms, median %.2f ms, 99th percentile %.1f ms\n",
+      model_reloads, shown,
+      reload_ms.empty() ? 0 : *std::max_element(reload_ms.begin(), reload_ms.end()),
+      percentile(reload_ms, 0.5), percentile(reload_ms, 0.99));
   std::printf("  CPU: %.1f s over %.1f s (%.0f%% of one core); peak memory %ld MB\n", cpu,
               drained_s, 100 * cpu / drained_s, peak_memory_kb() / 1024);
   const bool all = bench_stored == published && failed == 0;
