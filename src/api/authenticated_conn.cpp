@@ -115,6 +115,19 @@ ApiResponse AuthenticatedConn::get_request(const QString& path, const QVariantMa
   return send(std::move(request));
 }
 
+ApiResponse AuthenticatedConn::get_to_sink(const QString& path, const QVariantMap& fields,
+                                           std::function<bool(QByteArrayView chunk)> sink) const {
+  qCDebug(LOG_API).noquote() << QStringLiteral("path:%1 fields:%2 (streamed)")
+                                    .arg(http::mask_secrets(path), masked_fields_text(fields));
+  http::Request request;
+  request.url = url(path);
+  if (!fields.isEmpty()) {
+    request.url += (path.contains('?') ? '&' : '?') + QString::fromLatin1(query_string(fields));
+  }
+  request.body_sink = std::move(sink);
+  return send(std::move(request));
+}
+
 ApiResponse AuthenticatedConn::post_request(const QString& path, const QByteArray& payload,
                                             const Headers& headers) const {
   qCDebug(LOG_API).noquote() << QStringLiteral("path:%1 payload:%2")

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -76,6 +77,11 @@ public:
   // answer above the body limit); any HTTP status is a response. `fields` become the query string
   // (a list value repeats the parameter).
   ApiResponse get_request(const QString& path, const QVariantMap& fields = {}) const;
+  // A GET whose 2xx body goes to `sink` chunk by chunk instead of into the
+  // response (downloads of any size); see http::Request::body_sink. A sink
+  // that returns false ends the transfer as a TransportError.
+  ApiResponse get_to_sink(const QString& path, const QVariantMap& fields,
+                          std::function<bool(QByteArrayView chunk)> sink) const;
   // A non-empty payload without a content-type header goes as application/json;
   // an empty one as an empty body without content type.
   ApiResponse post_request(const QString& path, const QByteArray& payload,

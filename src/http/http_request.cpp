@@ -52,11 +52,25 @@ struct Transfer {
   bool connected = false;
   bool body_too_large = false;
   bool read_timed_out = false;
+  bool sink_refused = false;
+  long status = 0;  // of the latest status line, so the body knows where it goes
 };
+
+bool to_sink(const Transfer& transfer) {
+  return transfer.request.body_sink && transfer.status >= 200 && transfer.status < 300;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  if (to_sink(transfer)) {
+    transfer.last_activity = Clock::now();
+    if (!transfer.request.body_sink(QByteArrayView(data, qsizetype(bytes)))) {
+      transfer.sink_refused = true;
+      return 0;
+    }
+    return bytes;
+  }
   const qint64 limit = transfer.request.max_body_bytes;
   if (limit > 0 && transfer.response.body.size() + qint64(bytes) > limit) {
     transfer.body_too_large = true;
@@ -76,7 +90,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.startsWith("HTTP/")) {
     // A new status line (after 100 Continue, say) starts a new header block.
     response.headers.clear();
-    const qsizetype code_end = line.indexOf(' ', line.indexOf(' ') + 1);
+    const qsizetype code_start = line.indexOf(' ') + 1;
+    const qsizetype code_end = line.indexOf(' ', code_start);
+    transfer.status = line.mid(code_start, code_end < 0 ? -1 : code_end - code_start).toLong();
     response.reason = code_end < 0 ? QByteArray() : line.mid(code_end + 1);
     return bytes;
   }
@@ -124,6 +140,7 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 QString failure_text(CURLcode code, const Transfer& transfer, const char* detail) {
   const QString more =
       *detail ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
+  if (transfer.sink_refused) return QStringLiteral("the receiver of the body ended the transfer");
   if (transfer.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return QStringLiteral("answer larger than the limit of %1 bytes")
         .arg(transfer.request.max_body_bytes);
@@ -181,7 +198,8 @@ Response Connection::perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connect.count()));
-    if (request.max_body_bytes > 0) {
+    // A streamed body has no limit here; the sink decides how much it takes.
+    if (request.max_body_bytes > 0 && !request.body_sink) {
       curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_body_bytes));
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);

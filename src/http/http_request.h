@@ -4,11 +4,13 @@
 // a pooled one, see http_connection_pool.h), nothing is shared unguarded.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace corvexa::http {
@@ -35,6 +37,12 @@ struct Request {
   QList<FormPart> parts;  // non-empty: multipart/form-data
   Timeouts timeouts;
   qint64 max_body_bytes = 64 * 1024 * 1024;  // a larger answer is an error
+  // Set: the body of a 2xx answer goes to the sink piece by piece as it
+  // arrives (media files need not fit in memory) and the limit above does not
+  // apply to it; the body of any other answer is still collected in
+  // Response::body for the error text. The sink returns false to end the
+  // transfer (Response::error then says so).
+  std::function<bool(QByteArrayView chunk)> body_sink;
 };
 
 struct Response {

@@ -413,5 +413,40 @@ TEST(HttpPool, FailedTransferDoesNotKeepItsConnection) {
   EXPECT_EQ(pool.idle_count(), 0);
 }
 
+TEST_F(HttpRequestTest, SinkGetsTheStreamedBodyAndCanEndTheTransfer) {
+  // Larger than the body limit and sent chunked: only a stream gets it whole.
+  Request request;
+  request.url = server_.url("/chunked/300000");
+  request.max_body_bytes = 1000;
+  QByteArray streamed;
+  int chunks = 0;
+  request.body_sink = [&](QByteArrayView chunk) {
+    streamed.append(chunk);
+    ++chunks;
+    return true;
+  };
+  Response response = perform(request);
+  ASSERT_TRUE(response.transferred()) << response.error.toStdString();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(streamed, QByteArray(300000, 'y'));
+  EXPECT_GT(chunks, 1);
+  EXPECT_TRUE(response.body.isEmpty());
+
+  // An error answer's body is kept for the error text, not streamed.
+  streamed.clear();
+  request.url = server_.url("/status/404");
+  response = perform(request);
+  EXPECT_EQ(response.status, 404);
+  EXPECT_EQ(response.body, "status body");
+  EXPECT_TRUE(streamed.isEmpty());
+
+  // A sink that refuses (a full disk) ends the transfer as a failure.
+  request.url = server_.url("/chunked/300000");
+  request.body_sink = [&](QByteArrayView) { return false; };
+  response = perform(request);
+  EXPECT_FALSE(response.transferred());
+  EXPECT_NE(response.error.indexOf("receiver of the body"), -1) << response.error.toStdString();
+}
+
 }  // namespace
 }  // namespace corvexa::http

@@ -12,13 +12,18 @@
 // rows_added and record_changed are emitted on those pool threads: connect
 // them queued (models do).
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <mutex>
+#include <optional>
 
+#include "dashboards/store/alerts_database.h"
 #include "dashboards/store/sync_status.h"
 
 namespace corvexa::conn {
@@ -106,7 +111,33 @@ Q_SIGNALS:
   // for the user naming the file and what was done.
   void store_problem(const QString& text);
 
-  // (private members: the implementer's)
+private:
+  // Counts one running pull or live store for close(); false (nothing
+  // counted) once closing has begun.
+  bool begin_work();
+  void end_work();
+  void initialise_database();
+  // Per-thread connection "alerts_" + the thread's id, closed on scope exit.
+  class ThreadConnection;
+
+  void pull_device(QSqlDatabase& db, SyncDevice& device);
+  void insert_pulled(QSqlDatabase& db, const QString& serial, const QString& device_name,
+                     const QJsonArray& items);
+  void drain_live_queue();
+  void download_attachments(QSqlDatabase& db, QSqlRecord record);
+
+  const AlertsDataSyncOptions options_;
+  const QString database_path_;
+
+  mutable std::mutex state_lock_;
+  bool closing_ = false;  // guarded by state_lock_
+  int running_ = 0;       // guarded by state_lock_
+
+  // Live records waiting to be stored; the caller that finds no drain running
+  // becomes the drainer and stores them in batches.
+  std::mutex live_lock_;
+  QList<AlertRow> live_queue_;  // guarded by live_lock_
+  bool draining_ = false;       // guarded by live_lock_
 };
 
 }  // namespace corvexa::dashboards

@@ -8,9 +8,15 @@
 // reach it queued.
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 
 namespace corvexa::dashboards {
 
@@ -65,12 +71,47 @@ public:
   // Closes the connection, stops listening to the store, drops the rows.
   void close_model();
 
+  // Bursts of the store's rows_added give one reload at most this often (and
+  // at most one per event-loop turn); the counts are re-announced summed.
+  void set_reload_interval(std::chrono::milliseconds interval);
+
 Q_SIGNALS:
   // The store's rows_added, for devices in this model's filter, after the
   // model reloaded (also for a count of 0).
   void rows_added(const QString& serial, int count);
 
-  // (private members: the implementer's)
+private:
+  void on_rows_added(const QString& serial, int count);
+  void on_record_changed(double created_timestamp, const QString& serial);
+  void on_reload_due();
+  void reload();
+  void load_page();
+  int count_rows();
+  // The WHERE text of the filter and its bound values in order. For a page the
+  // device and category terms are kept off their index, so that the rows are
+  // read in time order and the first page needs no sort of the whole set.
+  QString where_clause(QVariantList* values, bool for_page) const;
+
+  QPointer<AlertsDataSync> sync_;
+  const QString view_id_;
+  const QString connection_name_;
+  QSqlDatabase db_;
+  QStringList columns_;
+  QHash<int, QVariant> headers_;
+
+  QList<QSqlRecord> rows_;
+  int total_ = CHUNK_SIZE;
+  QStringList devices_{QString()};
+  QStringList categories_{QString()};
+  QStringList words_;
+
+  QTimer reload_timer_;
+  std::chrono::milliseconds reload_interval_{200};
+  QElapsedTimer since_reload_;
+  bool reload_pending_ = false;
+  QStringList pending_serials_;  // in the order they came
+  QHash<QString, int> pending_counts_;
+  QList<QMetaObject::Connection> sync_connections_;
 };
 
 }  // namespace corvexa::dashboards

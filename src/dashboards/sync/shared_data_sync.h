@@ -8,16 +8,24 @@
 // Threads: event-loop thread (registration, the timer, the connection
 // manager's and the listeners' notifications); jobs run on its pool. The
 // device lock guards the device table and its reference sets, the listener
-// lock the listener table; they are never held together.
+// lock the listener table; they are never held together. sync_states_changed
+// comes from the event-loop thread (push states) and from a pool thread at
+// the end of a pull: receivers on the event loop get the latter queued.
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+#include <QTimer>
 #include <chrono>
 
 #include "dashboards/store/sync_status.h"
+#include "dashboards/sync/job_starter.h"
+#include "dashboards/sync/sync_device_table.h"
+#include "dashboards/sync/sync_listener_table.h"
 
 namespace corvexa::conn {
 class SecuredConnectionManager;
@@ -78,7 +86,27 @@ Q_SIGNALS:
   // A followed device's pull or push state may have changed.
   void sync_states_changed();
 
-  // (private members: the implementer's)
+private:
+  void on_connection_status_changed(const QString& connection_id);
+  void on_listener_message(const QString& serial, const QString& topic, const QJsonObject& payload);
+  void set_push_status(const QString& serial, SyncStatus status);
+  // Connects the serial's listener to its best connection's MQTT port, or
+  // disconnects it when the serial has no connected connection.
+  void follow_connection_of(const QString& serial);
+  void on_period();
+  void pull(const QSet<QString>& serials);
+
+  SharedDataSyncOptions options_;
+  QThreadPool pool_;
+  AlertsDataSync* alerts_ = nullptr;  // child
+  SyncDeviceTable devices_;
+  SyncListenerTable listeners_;
+  JobStarter jobs_;
+  QTimer period_;
+  // Which serial each connected connection reported: a record that went
+  // down has lost what the device said about itself.
+  QHash<QString, QString> serial_of_connection_;
+  bool closed_ = false;
 };
 
 }  // namespace corvexa::dashboards

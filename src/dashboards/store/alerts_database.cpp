@@ -1,0 +1,330 @@
+#include "dashboards/store/alerts_database.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include "dashboards/dashboards_logging.h"
+
+namespace corvexa::dashboards {
+namespace {
+
+constexpr int SQLITE_CODE_BUSY = 5;
+constexpr int SQLITE_CODE_LOCKED = 6;
+constexpr int SQLITE_CODE_CORRUPT = 11;
+constexpr int SQLITE_CODE_NOTADB = 26;
+
+// The primary result code (the low byte of an extended one); 0 when none.
+int native_code(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok);
+  return ok ? code & 0xff : 0;
+}
+
+bool is_busy(int code) { return code == SQLITE_CODE_BUSY || code == SQLITE_CODE_LOCKED; }
+
+// Errors after which SQLite may have ended the transaction itself: the batch
+// stops there rather than go on outside a transaction.
+bool ends_the_batch(int code) { return code != 19 && code != 20 && code != 25; }
+
+QStringList schema_statements() {
+  return {
+      QStringLiteral("PRAGMA journal_mode=WAL"),
+      QStringLiteral("CREATE TABLE IF NOT EXISTS alerts ("
+                     "created_timestamp real NOT NULL, "
+                     "serial_number varchar(128) NOT NULL, "
+                     "device_name varchar(256), "
+                     "title varchar(128), "
+                     "message varchar(512), "
+                     "alert_type varchar(128), "
+                     "alert_tags text, "
+                     "received_at datetime, "
+                     "created_at datetime, "
+                     "attachments_status integer, "
+                     "attachments text, "
+                     "is_read int, "
+                     "geo_lat double, "
+                     "geo_lon double, "
+                     "attachments_processed text, "
+                     "preview_image_path varchar(1024), "
+                     "is_favorite int, "
+                     "attachments_processed_size int, "
+                     "PRIMARY KEY (created_timestamp, serial_number))"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_idx_attachments_status ON alerts "
+                     "(created_timestamp, serial_number, attachments_status)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_idx_created_at ON alerts "
+                     "(created_timestamp, serial_number, created_at)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_idx_search1 ON alerts "
+                     "(serial_number, alert_type, title, message)"),
+  };
+}
+
+// Word search over title and message. Trigrams serve LIKE '%word%' with the
+// meaning of a plain LIKE (ASCII case folded), which on a large store a scan
+// of lower(title) cannot do in time. The index holds no text of its own: it
+// points at the alerts' rowids, so the store must never be VACUUMed (that
+// may renumber them); triggers keep it in step with every write.
+QStringList word_index_statements() {
+  return {
+      QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS alerts_words USING fts5("
+                     "title, message, content='alerts', content_rowid='rowid', "
+                     "tokenize='trigram')"),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_insert AFTER INSERT ON alerts "
+                     "BEGIN INSERT INTO alerts_words(rowid, title, message) "
+                     "VALUES (new.rowid, new.title, new.message); END"),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_delete AFTER DELETE ON alerts "
+                     "BEGIN INSERT INTO alerts_words(alerts_words, rowid, title, message) "
+                     "VALUES ('delete', old.rowid, old.title, old.message); END"),
+      // Record updates set every column; only a changed text re-indexes.
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_update AFTER UPDATE ON alerts "
+                     "WHEN old.title IS NOT new.title OR old.message IS NOT new.message "
+                     "BEGIN INSERT INTO alerts_words(alerts_words, rowid, title, message) "
+                     "VALUES ('delete', old.rowid, old.title, old.message); "
+                     "INSERT INTO alerts_words(rowid, title, message) "
+                     "VALUES (new.rowid, new.title, new.message); END"),
+  };
+}
+
+QString insert_statement() {
+  const QStringList& names = AlertsDatabase::columns();
+  QStringList marks;
+  for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+  return QStringLiteral("INSERT OR IGNORE INTO alerts (%1) VALUES (%2)")
+      .arg(names.join(", "), marks.join(", "));
+}
+
+QString update_statement() {
+  QStringList sets;
+  for (const QString& name : AlertsDatabase::columns()) sets << name + QStringLiteral(" = ?");
+  return QStringLiteral("UPDATE alerts SET %1 WHERE created_timestamp = ? AND serial_number = ?")
+      .arg(sets.join(", "));
+}
+
+struct Outcome {
+  int code = 0;
+  QString error;
+  bool ok() const { return error.isEmpty(); }
+  static Outcome of(const QSqlError& e) { return {native_code(e), e.text()}; }
+};
+
+// BEGIN IMMEDIATE takes SQLite's write lock at once, so a busy database
+// shows here rather than half-way through a batch.
+template <class Body>
+Outcome in_write_transaction(QSqlDatabase& db, Body&& body) {
+  std::lock_guard lock(AlertsDatabase::write_lock());
+  QSqlQuery control(db);
+  if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) return Outcome::of(control.lastError());
+  Outcome outcome = body();
+  if (outcome.ok() && !control.exec(QStringLiteral("COMMIT"))) {
+    outcome = Outcome::of(control.lastError());
+  }
+  if (!outcome.ok()) control.exec(QStringLiteral("ROLLBACK"));
+  return outcome;
+}
+
+}  // namespace
+
+const QStringList& AlertsDatabase::columns() {
+  static const QStringList names{"created_timestamp",
+                                 "serial_number",
+                                 "device_name",
+                                 "title",
+                                 "message",
+                                 "alert_type",
+                                 "alert_tags",
+                                 "received_at",
+                                 "created_at",
+                                 "attachments_status",
+                                 "attachments",
+                                 "is_read",
+                                 "geo_lat",
+                                 "geo_lon",
+                                 "attachments_processed",
+                                 "preview_image_path",
+                                 "is_favorite",
+                                 "attachments_processed_size"};
+  return names;
+}
+
+std::mutex& AlertsDatabase::write_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+QString AlertsDatabase::statement_problem(const QString& statement, const QString& error) {
+  return QStringLiteral("statement: ") + statement + QStringLiteral("\nproblem: ") + error;
+}
+
+QSqlDatabase AlertsDatabase::open(const QString& path, const QString& connection_name) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(DRIVER), connection_name);
+  db.setDatabaseName(path);
+  // The driver's own wait on a busy database stays short: the store's writers
+  // meet under write_lock(), so a busy file means another process, and the
+  // stated retries (logged) are what handles that.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=250"));
+  if (!db.open()) {
+    const QString text = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_name);
+    throw DatabaseError(QStringLiteral("Cannot open %1: %2").arg(path, text));
+  }
+  // Safe with WAL: a power cut loses at most the last transactions, which the
+  // next pull fetches again.
+  QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  return db;
+}
+
+void AlertsDatabase::close_connection(const QString& connection_name) {
+  {
+    QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+    if (db.isValid()) db.close();
+  }
+  QSqlDatabase::removeDatabase(connection_name);
+}
+
+QString AlertsDatabase::initialise(const QString& path, bool* corrupt) {
+  *corrupt = false;
+  const QString name = QStringLiteral("alerts_init_%1").arg(quintptr(QThread::currentThreadId()));
+  QStringList problems;
+  try {
+    QSqlDatabase db = open(path, name);
+    QSqlQuery query(db);
+    // Opening never reads the file; the first statement tells whether it is one.
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+      const int code = native_code(query.lastError());
+      *corrupt = code == SQLITE_CODE_CORRUPT || code == SQLITE_CODE_NOTADB;
+      problems << statement_problem(query.lastQuery(), query.lastError().text());
+    } else {
+      query.finish();
+      const bool had_words =
+          query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'alerts_words'")) &&
+          query.next();
+      query.finish();
+      QStringList statements = schema_statements() + word_index_statements();
+      if (!had_words) {
+        statements << QStringLiteral("INSERT INTO alerts_words(alerts_words) VALUES ('rebuild')");
+      }
+      for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+          const int code = native_code(query.lastError());
+          if (code == SQLITE_CODE_CORRUPT || code == SQLITE_CODE_NOTADB) *corrupt = true;
+          problems << statement_problem(statement, query.lastError().text());
+          qCWarning(LOG_DASHBOARDS).noquote() << problems.last();
+        }
+        query.finish();
+      }
+    }
+  } catch (const DatabaseError& error) {
+    problems << QString::fromStdString(error.what());
+  }
+  close_connection(name);
+  return problems.join('\n');
+}
+
+InsertOutcome AlertsDatabase::insert_rows(QSqlDatabase& db, const QList<AlertRow>& rows,
+                                          const BusyRetry& retry) {
+  InsertOutcome result;
+  if (rows.isEmpty()) return result;
+  static const QString statement = insert_statement();
+  for (int attempt = 0;; ++attempt) {
+    int inserted = 0;
+    QList<bool> row_inserted;
+    row_inserted.reserve(rows.size());
+    const Outcome outcome = in_write_transaction(db, [&]() -> Outcome {
+      QSqlQuery query(db);
+      if (!query.prepare(statement)) return Outcome::of(query.lastError());
+      for (const AlertRow& row : rows) {
+        for (qsizetype i = 0; i < row.values.size(); ++i) query.bindValue(int(i), row.values[i]);
+        if (query.exec()) {
+          const bool added = query.numRowsAffected() > 0;
+          inserted += added ? 1 : 0;
+          row_inserted.append(added);
+          continue;
+        }
+        row_inserted.append(false);
+        const Outcome failure = Outcome::of(query.lastError());
+        if (is_busy(failure.code) || ends_the_batch(failure.code)) return failure;
+        qCDebug(LOG_DASHBOARDS).noquote()
+            << QStringLiteral("Insert failed for %1 after %2 attempts with error code %3")
+                   .arg(row.serial_number)
+                   .arg(attempt + 1)
+                   .arg(failure.code);
+      }
+      return {};
+    });
+    if (outcome.ok()) {
+      result.inserted = inserted;
+      result.row_inserted = row_inserted;
+      return result;
+    }
+    if (!is_busy(outcome.code) || attempt >= retry.retries) {
+      result.failed = true;
+      result.error = outcome.error;
+      qCDebug(LOG_DASHBOARDS).noquote()
+          << QStringLiteral("Insert failed for %1 after %2 attempts with error code %3")
+                 .arg(rows.first().serial_number)
+                 .arg(attempt + 1)
+                 .arg(outcome.code);
+      return result;
+    }
+    qCInfo(LOG_DASHBOARDS) << "Trying to insert again because database is locked";
+    QThread::msleep(qulonglong(retry.wait.count()));
+  }
+}
+
+void AlertsDatabase::update_record(QSqlDatabase& db, const QSqlRecord& record) {
+  static const QString statement = update_statement();
+  const Outcome outcome = in_write_transaction(db, [&]() -> Outcome {
+    QSqlQuery query(db);
+    if (!query.prepare(statement)) return Outcome::of(query.lastError());
+    int i = 0;
+    for (const QString& name : columns()) query.bindValue(i++, record.value(name));
+    query.bindValue(i++, record.value(QStringLiteral("created_timestamp")));
+    query.bindValue(i++, record.value(QStringLiteral("serial_number")));
+    if (!query.exec()) return Outcome::of(query.lastError());
+    return {};
+  });
+  if (!outcome.ok()) throw DatabaseError(QStringLiteral("Update failed:") + outcome.error);
+}
+
+void AlertsDatabase::update_column(QSqlDatabase& db, double created_timestamp,
+                                   const QString& serial, const QString& column,
+                                   const QVariant& value) {
+  if (!columns().contains(column)) throw DatabaseError(QStringLiteral("Update failed:") + column);
+  const Outcome outcome = in_write_transaction(db, [&]() -> Outcome {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE alerts SET %1 = ? WHERE created_timestamp = ? AND "
+                                 "serial_number = ?")
+                      .arg(column));
+    query.bindValue(0, value);
+    query.bindValue(1, created_timestamp);
+    query.bindValue(2, serial);
+    if (!query.exec()) return Outcome::of(query.lastError());
+    return {};
+  });
+  if (!outcome.ok()) throw DatabaseError(QStringLiteral("Update failed:") + outcome.error);
+}
+
+double AlertsDatabase::newest_timestamp(QSqlDatabase& db, const QString& serial) {
+  QSqlQuery query(db);
+  query.prepare(
+      QStringLiteral("SELECT MAX(created_timestamp) FROM alerts WHERE serial_number = ?"));
+  query.bindValue(0, serial);
+  if (!query.exec()) throw DatabaseError(query.lastError().text());
+  return query.next() ? query.value(0).toDouble() : 0.0;
+}
+
+std::optional<QSqlRecord> AlertsDatabase::read_record(QSqlDatabase& db, double created_timestamp,
+                                                      const QString& serial) {
+  QSqlQuery query(db);
+  query.prepare(
+      QStringLiteral("SELECT * FROM alerts WHERE created_timestamp = ? AND serial_number = ?"));
+  query.bindValue(0, created_timestamp);
+  query.bindValue(1, serial);
+  if (!query.exec()) throw DatabaseError(query.lastError().text());
+  if (!query.next()) return std::nullopt;
+  return query.record();
+}
+
+}  // namespace corvexa::dashboards

@@ -1,0 +1,70 @@
+#include "store_fixture.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+#include "dashboards/store/alert_row_builder.h"
+
+namespace corvexa::dashboards::test {
+
+QJsonObject alert_record(const AlertSpec& spec) {
+  return QJsonObject{
+      {"_data_ts", spec.ts},
+      {"title", spec.title},
+      {"message", spec.message},
+      {"_type_spec", spec.type},
+      {"_data", QJsonObject{{"tags", QJsonObject{{"pipeline", "entrance"}, {"source", "stream1"}}},
+                            {"attachments", spec.attachments}}}};
+}
+
+void StoreFixture::SetUp() { ASSERT_TRUE(dir_.isValid()); }
+
+void StoreFixture::TearDown() {
+  if (store_) store_->close();
+  store_.reset();
+}
+
+AlertsDataSyncOptions StoreFixture::options() const {
+  AlertsDataSyncOptions options;
+  options.folder = dir_.filePath("dashboards/alerts");
+  options.media_cache_folder = dir_.filePath("dashboards/alerts_media_cache");
+  options.notify_pause = std::chrono::milliseconds(0);
+  options.close_wait = std::chrono::milliseconds(20);
+  return options;
+}
+
+void StoreFixture::make_store(AlertsDataSyncOptions options) {
+  store_ = std::make_unique<AlertsDataSync>(std::move(options));
+}
+
+int StoreFixture::insert(const QString& serial, const QList<AlertSpec>& specs) {
+  QList<AlertRow> rows;
+  for (const AlertSpec& spec : specs) {
+    QString problem;
+    auto row = AlertRowBuilder::build(serial, "device " + serial, alert_record(spec),
+                                      QDateTime::currentDateTime(), &problem);
+    EXPECT_TRUE(row) << problem.toStdString();
+    if (row) rows.append(*row);
+  }
+  int added = 0;
+  {
+    QSqlDatabase db = AlertsDatabase::open(store_->database_path(), "fixture_writer");
+    added = AlertsDatabase::insert_rows(db, rows, {}).inserted;
+  }
+  AlertsDatabase::close_connection("fixture_writer");
+  return added;
+}
+
+int StoreFixture::row_count(const QString& where) {
+  int count = -1;
+  {
+    QSqlDatabase db = AlertsDatabase::open(store_->database_path(), "fixture_reader");
+    QSqlQuery query(db);
+    if (query.exec("SELECT COUNT(*) FROM alerts WHERE " + where) && query.next())
+      count = query.value(0).toInt();
+  }
+  AlertsDatabase::close_connection("fixture_reader");
+  return count;
+}
+
+}  // namespace corvexa::dashboards::test

@@ -1,0 +1,42 @@
+#pragma once
+// A store in a temporary folder, and alert records made to order.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "dashboards/store/alerts_data_sync.h"
+#include "dashboards/store/alerts_database.h"
+
+namespace corvexa::dashboards::test {
+
+struct AlertSpec {
+  double ts = 0;
+  QString title = QStringLiteral("People at the door");
+  QString message = QStringLiteral("Detected 1 object(s) in region door.");
+  QString type = QStringLiteral("zone_person");
+  QJsonArray attachments = {};
+};
+
+QJsonObject alert_record(const AlertSpec& spec);
+
+class StoreFixture : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  AlertsDataSyncOptions options() const;
+  // Makes store_ with these options (the folders of the fixture's own).
+  void make_store(AlertsDataSyncOptions options);
+  // Writes the records of one serial straight into the table; the count added.
+  int insert(const QString& serial, const QList<AlertSpec>& specs);
+  int row_count(const QString& where = QStringLiteral("1"));
+
+  QTemporaryDir dir_;
+  std::unique_ptr<AlertsDataSync> store_;
+};
+
+}  // namespace corvexa::dashboards::test
