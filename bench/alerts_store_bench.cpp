@@ -248,6 +248,7 @@ void bench_dashboard(const QString& root) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QLoggingCategory::setFilterRules(QStringLiteral("app.*.debug=false\napp.*.info=false"));
   QTemporaryDir dir;
   if (!QFile::exists(SQLITE3)) {
