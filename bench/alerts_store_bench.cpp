@@ -6,7 +6,7 @@
 // the first page as a dashboard loads it (a model with its filter: the count
 // and the first 128 rows), the next page, and a two-word search. Prints the
 // medians against the targets (ingest >= 100,000 rows/s; first page < 50 ms,
-// next page < 20 ms, search < 200 ms).
+// next page < 20 ms, search < 200 ms), and how many alerts the search found.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,8 +40,14 @@ constexpr int PAGE_ROUNDS = 9;
 constexpr int BATCH = AlertsDataSync::NOTIFY_ABOUT_SYNC_EVERY;
 const QString SQLITE3 = QStringLiteral("/usr/bin/sqlite3");
 const QStringList CATEGORIES{"zone_person", "zone_person_alert", "line_crossing", "tampering"};
-const QStringList TITLES{"People at the door", "Vehicles in the lot", "Door open at the gate",
-                         "Crowd near the exit", "Camera moved"};
+// Sixteen kinds of alert, one of them about an open door, and eight regions,
+// one of them a door: the searched words are in some alerts, not in all.
+const QStringList TITLES{
+    "People in zone",  "Vehicle stopped",  "Door open too long", "Crowd near the exit",
+    "Camera moved",    "Input problem",    "Line crossed",       "Loitering detected",
+    "Queue too long",  "Helmet missing",   "Fire exit blocked",  "Object left behind",
+    "Wrong direction", "Speeding vehicle", "Intrusion at night", "Fall detected"};
+const QStringList REGIONS{"zone1", "lot", "entrance", "hall", "door", "platform", "gate", "yard"};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -55,10 +61,9 @@ QJsonObject record(qint64 i) {
   return QJsonObject{
       {"_data_ts", 1.6e12 + double(i) * 1000.0},
       {"title", TITLES[kind]},
-      {"message", QStringLiteral("Detected %1 object(s) in region %2, the door was %3.")
+      {"message", QStringLiteral("Detected %1 object(s) in region %2.")
                       .arg(1 + i % 7)
-                      .arg(i % 11)
-                      .arg(i % 13 ? "closed" : "open")},
+                      .arg(REGIONS[int(i / TITLES.size() % REGIONS.size())])},
       {"_type_spec", CATEGORIES[int(i % CATEGORIES.size())]},
       {"_data",
        QJsonObject{{"tags", QJsonObject{{"pipeline", "entrance"}, {"source", "stream1"}}},
@@ -148,22 +153,39 @@ double ingest_with_the_shell(const QByteArray& script, const QString& path) {
   return INGEST_ROWS / seconds;
 }
 
+// For the breakdown only: the same store without the word index's triggers,
+// to show what the index costs each insertion.
+QString without_word_index(const QString& path) {
+  {
+    QSqlDatabase db = AlertsDatabase::open(path, "bench_schema");
+    QSqlQuery query(db);
+    for (const char* name : {"alerts_words_insert", "alerts_words_delete", "alerts_words_update"})
+      query.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+  }
+  AlertsDatabase::close_connection("bench_schema");
+  return path;
+}
+
 void bench_ingest(const QString& root) {
   const QByteArray answer = pull_answer(INGEST_ROWS);
   const QByteArray script = import_script(answer);
-  std::vector<double> ours;
-  std::vector<double> shell;
+  std::vector<double> ours, shell, ours_bare, shell_bare;
   for (int round = 0; round < INGEST_ROUNDS; ++round) {
-    ours.push_back(
-        ingest_like_a_pull(answer, fresh_store(root + QStringLiteral("/ours%1").arg(round))));
-    shell.push_back(
-        ingest_with_the_shell(script, fresh_store(root + QStringLiteral("/shell%1").arg(round))));
+    const auto store = [&](const char* what) {
+      return fresh_store(root + QStringLiteral("/%1%2").arg(QLatin1String(what)).arg(round));
+    };
+    ours.push_back(ingest_like_a_pull(answer, store("ours")));
+    shell.push_back(ingest_with_the_shell(script, store("shell")));
+    ours_bare.push_back(ingest_like_a_pull(answer, without_word_index(store("ours_bare"))));
+    shell_bare.push_back(ingest_with_the_shell(script, without_word_index(store("shell_bare"))));
   }
   std::printf("Ingest of %d pulled alerts (median of %d):\n", INGEST_ROWS, INGEST_ROUNDS);
   std::printf("  store, transactions of %d:     %9.0f rows/s  (target >= 100000) %s\n", BATCH,
               median(ours), median(ours) >= 100000 ? "OK" : "MISSED");
   std::printf("  sqlite3 shell, one transaction: %9.0f rows/s  (store/shell %.2f)\n", median(shell),
               median(ours) / median(shell));
+  std::printf("  without the word index: store %.0f rows/s, shell %.0f rows/s (store/shell %.2f)\n",
+              median(ours_bare), median(shell_bare), median(ours_bare) / median(shell_bare));
 }
 
 void fill_large_store(const QString& path) {
