@@ -199,6 +199,11 @@ QSqlDatabase AlertsDatabase::open(const QString& path, const QString& connection
   // Safe with WAL: a power cut loses at most the last transactions, which the
   // next pull fetches again.
   QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  // Pulls commit every 32 rows and rewrite the same index pages each time;
+  // checkpointing every 10,000 pages (about 40 MB of log) instead of 1,000
+  // copies each page back once rather than ten times, which more than
+  // doubled the rate of small transactions here.
+  QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
   return db;
 }
 
