@@ -22,8 +22,9 @@ namespace corvexa::dashboards {
 namespace {
 
 const QString ALERTS_PATH = QStringLiteral("/api/shared_data/list/alerts");
-// Live records stored per transaction by one drain.
-constexpr qsizetype LIVE_BATCH = 256;
+// Live records stored per transaction by one drain: small enough that a mark
+// set on the event-loop thread never waits long for the write lock.
+constexpr qsizetype LIVE_BATCH = 64;
 
 // The pull asks for records after this; a stored value keeps its one decimal.
 QString timestamp_text(double newest) {

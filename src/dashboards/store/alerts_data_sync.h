@@ -10,7 +10,10 @@
 // own ("alerts_" + the thread's id) and closes it before it returns. Every
 // write runs under one process-wide write lock in one transaction.
 // rows_added and record_changed are emitted on those pool threads: connect
-// them queued (models do).
+// them queued (models do). Live records are queued under live_lock_; the call
+// that finds no drain running stores the queue in batches (one rows_added
+// per device and batch), the others return at once. closing_ and running_
+// (pulls, live stores and downloads under way) are guarded by state_lock_.
 
 #include <QHash>
 #include <QJsonArray>
@@ -93,7 +96,7 @@ public:
   // At least three "/"-separated levels, the third "alert" in any case.
   static bool is_my_mqtt_topic(const QString& topic);
 
-  // Stops further work and waits for running pulls and live stores (one
+  // Stops further work and waits for running pulls, live stores and downloads (one
   // close_wait at a time, at most close_waits times).
   void close();
   bool is_closing() const;
@@ -108,7 +111,9 @@ Q_SIGNALS:
   // After every successful update of a record.
   void record_changed(double created_timestamp, const QString& serial);
   // The database had to be replaced (or could not be opened at all): a text
-  // for the user naming the file and what was done.
+  // for the user naming the file and what was done. Found by the
+  // constructor, emitted queued, so a receiver connected right after it
+  // gets it.
   void store_problem(const QString& text);
 
 private:

@@ -102,8 +102,17 @@ QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
 int AlertsModel::count_rows() {
   QVariantList values;
   QSqlQuery query(db_);
-  query.prepare(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") +
-                where_clause(&values, false));
+  if (words_.isEmpty()) {
+    // The filter alone: the per-device, per-category counts the store keeps.
+    query.prepare(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts WHERE "
+                                 "serial_number IN (%1) AND alert_type IN (%2)")
+                      .arg(marks(devices_.size()), marks(categories_.size())));
+    for (const QString& serial : devices_) values.append(serial);
+    for (const QString& category : categories_) values.append(category);
+  } else {
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") +
+                  where_clause(&values, false));
+  }
   bind_all(query, values);
   if (!query.exec() || !query.next()) {
     qCWarning(LOG_DASHBOARDS).noquote()

@@ -8,7 +8,9 @@
 // Threads: event-loop thread (registration, the timer, the connection
 // manager's and the listeners' notifications); jobs run on its pool. The
 // device lock guards the device table and its reference sets, the listener
-// lock the listener table; they are never held together.
+// lock the listener table; they are never held together. sync_states_changed
+// comes from the event-loop thread (push states) and from a pool thread at
+// the end of a pull: receivers on the event loop get the latter queued.
 
 #include <QHash>
 #include <QJsonObject>

@@ -18,6 +18,7 @@
 #include "api/api_async_comunicator.h"
 #include "api/connection_lookup.h"
 #include "conn/secured_connection_manager.h"
+#include "core/settings.h"
 #include "dashboards/registry/dashboards_local_dir.h"
 #include "dashboards/store/alert_attachment_status.h"
 #include "store_fixture.h"
@@ -36,7 +37,8 @@ class AlertsSyncTestbedTest : public StoreFixture {
 protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1);
+    // The console's settings folder, so the tunnels trust the devices' host keys.
+    bed_ = std::make_unique<corvexa::test::DeviceTestbed>(1, corvexa::get_settings_dir());
     ASSERT_TRUE(bed_->ok()) << bed_->error().toStdString();
     record_ = bed_->registered_devices().value(0);
     serial_ = bed_->device(1).serial;
@@ -101,6 +103,15 @@ protected:
         serial_, alert_record({ts, "Door", "open", "zone_person", attachments}));
     return ts;
   }
+  // Records the device keeps, as a pull from 0 would get them.
+  int device_record_count() const {
+    QFile file(root_ + "/var/lib/ai/shared_data/alerts.jsonl");
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    int count = 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      count += line.trimmed().isEmpty() ? 0 : 1;
+    return count;
+  }
   QStringList files_in(const QString& folder) const {
     QStringList files;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
@@ -124,37 +135,47 @@ QList<int> counts_of(const QSignalSpy& spy) {
 
 TEST_F(AlertsSyncTestbedTest, PullsNewRecordsInBatchesAndSkipsWhatIsStoredOrBroken) {
   make_connected_store();
+  // The device raises alerts of its own every few seconds; one a day ahead
+  // makes every later pull ask for records after it, so only what the test
+  // adds is new.
+  const double ahead = double(QDateTime::currentMSecsSinceEpoch()) + 86400e3;
+  append_on_device({alert_record({ahead})});
   QSignalSpy added(store_.get(), &AlertsDataSync::rows_added);
+  const int on_device_before = device_record_count();
   EXPECT_EQ(pull()->sync_pull_status.load(), SyncStatus::OK);
-  EXPECT_EQ(row_count(), 24);
-  EXPECT_EQ(counts_of(added), QList<int>{24});
+  const int stored = row_count();
+  EXPECT_GE(stored, on_device_before);
+  EXPECT_LE(stored, device_record_count());
+  int announced = 0;
+  for (int count : counts_of(added)) announced += count;
+  EXPECT_EQ(announced, stored);
   EXPECT_EQ(requests_for(ALERTS_PATH).last()["query"].toObject()["timestamp"].toString(), "0");
 
   // Nothing new: the device sends what it has after the newest stored one,
   // and a record sent again would be a duplicate; either way nothing is added.
   added.clear();
-  const double newest = newest_stored();
   EXPECT_EQ(pull()->sync_pull_status.load(), SyncStatus::OK);
   EXPECT_EQ(counts_of(added), QList<int>{0});
-  EXPECT_EQ(row_count(), 24);
+  EXPECT_EQ(row_count(), stored);
   const QJsonObject query = requests_for(ALERTS_PATH).last()["query"].toObject();
-  EXPECT_EQ(query["timestamp"].toString(), QString::number(newest, 'f', 1));
+  EXPECT_EQ(query["timestamp"].toString(), QString::number(ahead, 'f', 1));
   EXPECT_EQ(query["read"].toString(), "1");
 
-  // 70 new records with broken ones among them: skipped, logged, the pull goes on.
+  // 70 new records with broken ones among them: skipped, logged, the pull
+  // goes on. (A record without _data_ts the device itself never sends back.)
   QList<QJsonObject> records;
   for (int i = 0; i < 70; ++i) {
-    records << alert_record({newest + 1000 * (i + 1)});
-    if (i == 10) records << QJsonObject{{"title", "no timestamp"}};
-    if (i == 20) records << QJsonObject{{"_data_ts", newest + 5}, {"title", 42}};
-    if (i == 30) records << alert_record({newest + 7, QString(5000, 'x')});
+    records << alert_record({ahead + 1000 * (i + 1)});
+    if (i == 10) records << QJsonObject{{"_data_ts", ahead + 3}, {"_data", "tags"}};
+    if (i == 20) records << QJsonObject{{"_data_ts", ahead + 5}, {"title", 42}};
+    if (i == 30) records << alert_record({ahead + 7, QString(5000, 'x')});
   }
   append_on_device(records);
   added.clear();
   corvexa::test::LogCapture log;
   EXPECT_EQ(pull()->sync_pull_status.load(), SyncStatus::OK);
   EXPECT_EQ(counts_of(added), QList<int>({32, 32, 6}));
-  EXPECT_EQ(row_count(), 94);
+  EXPECT_EQ(row_count(), stored + 70);
   EXPECT_EQ(log.messages("app.dashboards", QtWarningMsg).filter("skipped").size(), 3);
 }
 
@@ -245,7 +266,7 @@ TEST_F(AlertsSyncTestbedTest, FullDiskDuringDownloadLeavesNoPartialFile) {
 TEST_F(AlertsSyncTestbedTest, PullLiveBurstAndDownloadsAtOnceLoseNothing) {
   make_connected_store();
   corvexa::test::LogCapture log;
-  // The device's 24 records plus many more, so the pull overlaps the rest.
+  // The device's records plus many more, so the pull overlaps the rest.
   QList<QJsonObject> records;
   for (int i = 0; i < 600; ++i) records << alert_record({1.7e12 + i * 1000.0});
   append_on_device(records);
@@ -266,7 +287,11 @@ TEST_F(AlertsSyncTestbedTest, PullLiveBurstAndDownloadsAtOnceLoseNothing) {
   }
   ASSERT_TRUE(pool.waitForDone(120000));
 
-  EXPECT_EQ(row_count(), with_files.size() + 24 + 600 + LIVE);
+  // The device's own alerts arrive too; each range of the test's is whole.
+  EXPECT_EQ(row_count("created_timestamp >= 1.7e12 AND created_timestamp < 1.7e12 + 600000"), 600);
+  EXPECT_EQ(row_count("created_timestamp >= 1.1e12 AND created_timestamp < 1.2e12"), LIVE);
+  EXPECT_EQ(row_count("created_timestamp >= 1.0e12 AND created_timestamp < 1.1e12"),
+            with_files.size());
   for (double ts : with_files) {
     EXPECT_EQ(stored(ts).value("attachments_status").toInt(), int(AlertAttachmentStatus::LOADED))
         << ts;
