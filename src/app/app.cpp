@@ -4,6 +4,7 @@
 #include <QHelpEngine>
 #include <QHelpSearchEngine>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -25,6 +26,11 @@
 #include "core/resource_names.h"
 #include "core/settings.h"
 #include "core/utilities.h"
+#include "dashboards/alerts/alerts_dashboard_window_class.h"
+#include "dashboards/registry/dashboards_local_dir.h"
+#include "dashboards/registry/tree_dashboards.h"
+#include "dashboards/store/alerts_data_sync.h"
+#include "dashboards/sync/shared_data_sync.h"
 #include "devices/tree_arch_stream.h"
 #include "devices/tree_live_stream.h"
 #include "devices/tree_settings.h"
@@ -85,6 +91,7 @@ void App::create_shared_objects() {
   services_.worker_pool = QThreadPool::globalInstance();
   create_discovery_and_latency();
   create_communicators();
+  create_shared_sync();
   // Looked up once here so every run's log says which way RTSP reaches the
   // standard player (libVLC itself, or the libavformat bridge), from libVLC's
   // module folders (libVLC itself is loaded with the first video window) on
@@ -105,6 +112,7 @@ void App::create_help_engine() {
   pipelines::register_pipeline_window_class(pipelines::make_pipeline_right_tabs);
   eventbus::register_eventbus_window_class(eventbus::make_alerts_tab(),
                                            eventbus::make_channels_tab());
+  dashboards::register_alerts_dashboard_window_class();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);
@@ -173,6 +181,26 @@ void App::create_communicators() {
   services_.api_admin = new api::ApiAdminAsyncComunicator(hooks(), this);
 }
 
+// Follows the devices the open dashboards show; its store is ready before
+// the dashboards tree lists them.
+void App::create_shared_sync() {
+  splash_->show_message("Creating Shared Data Synchronizer");
+  dashboards::SharedDataSyncOptions options;
+  options.cman = services_.cman;
+  options.api = services_.api;
+  options.dashboards_folder = dashboards::LocalConfigDir::dashboards_root();
+  services_.shared_sync = new dashboards::SharedDataSync(std::move(options), this);
+  // A store that had to be replaced, or cannot be opened, is the operator's
+  // business: the dashboards would otherwise just look empty.
+  connect(services_.shared_sync->alerts(), &dashboards::AlertsDataSync::store_problem, this,
+          [this](const QString& text) {
+            auto* box =
+                new QMessageBox(QMessageBox::Warning, APP_TITLE, text, QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+          });
+}
+
 void App::create_components() {
   logo_ = new LogoToolbar(this);
   addToolBar(Qt::TopToolBarArea, logo_);
@@ -203,9 +231,10 @@ void App::create_components() {
   setCentralWidget(central);
 }
 
-// The dashboards tab joins with the dashboards.
 void App::create_left_navigation() {
   left_navigation_ = new shell::LeftNavigation(get_version_info().value_or(QString()), splitter_);
+  left_navigation_->add_tab(new dashboards::TreeDashboards(services_, left_navigation_),
+                            "Dashboards", DASHBOARDS_ICON, DASHBOARDS_COLOR);
   left_navigation_->add_tab(new devices::TreeLiveStream(services_, left_navigation_), "Realtime",
                             LIVE_ICON, LIVE_COLOR);
   left_navigation_->add_tab(new devices::TreeArchStream(services_, left_navigation_),
@@ -289,6 +318,8 @@ void App::closeApp() {
   main_area_widget_->stop_all_stopable();
   splash_->show_message("Closing all windows");
   main_area_widget_->close_all_widgets();
+  splash_->show_message("Closing shared data synchronizer");
+  services_.shared_sync->close();
   splash_->show_message("Disconnecting all opened connections");
   services_.cman->close_all(false);
   splash_->show_message("Stopping latency measurements");

@@ -67,6 +67,7 @@ private:
   void create_registry();
   void create_discovery_and_latency();
   void create_communicators();
+  void create_shared_sync();
   void create_help_engine();
   void create_components();
   void create_left_navigation();

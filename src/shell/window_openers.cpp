@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/resource_names.h"
@@ -56,6 +57,8 @@ struct OpenRequest {
   QString icon;
   // Empty: the window's own window_name is the tab title.
   QString title;
+  // The record the window's id is computed from; none: config.
+  std::optional<QJsonObject> identity = {};
 };
 
 void open_or_focus(const OpenRequest& request) {
@@ -65,7 +68,8 @@ void open_or_focus(const OpenRequest& request) {
     qCWarning(lc_open).noquote() << "Cannot open" << request.window_class << "- no main area";
     return;
   }
-  const double id = unique_id_candidate(request.config, request.window_class);
+  const double id =
+      unique_id_candidate(request.identity.value_or(request.config), request.window_class);
   if (area->is_widget_in_main_area(id)) {
     area->set_focus_in_main_area(id);
     return;
@@ -249,9 +253,13 @@ void open_image_tool(const QString& folder, const QString& file) {
   });
 }
 
+QJsonObject alerts_dashboard_identity(const QJsonObject& item) {
+  return QJsonObject{{"d_type", item.value("d_type")}, {"d_instance", item.value("d_instance")}};
+}
+
 void open_alerts_dashboard(const QJsonObject& item) {
   run_opener("open_alerts_dashboard", [&] {
-    open_or_focus({ALERTS_DASHBOARD_WINDOW_CLASS, item, {}, {}});
+    open_or_focus({ALERTS_DASHBOARD_WINDOW_CLASS, item, {}, {}, alerts_dashboard_identity(item)});
   });
 }
 
@@ -260,7 +268,8 @@ bool is_alerts_dashboard_opened(const QJsonObject& item) {
   run_opener("is_alerts_dashboard_opened", [&] {
     ShellWindow* shell = find_shell_window();
     if (!shell || !shell->get_main_area()) return;
-    const double id = unique_id_candidate(item, ALERTS_DASHBOARD_WINDOW_CLASS);
+    const double id =
+        unique_id_candidate(alerts_dashboard_identity(item), ALERTS_DASHBOARD_WINDOW_CLASS);
     opened = shell->get_main_area()->is_widget_in_main_area(id);
     if (opened) shell->get_main_area()->set_focus_in_main_area(id);
   });

@@ -44,6 +44,9 @@ void open_help_window();
 // With both a folder and a file, the main window announces
 // image_snapshot_taken(folder, file) 100 ms later, open before or not.
 void open_image_tool(const QString& folder = {}, const QString& file = {});
+// A dashboard's window is found by its type and instance alone: its name
+// can change while it is open.
+QJsonObject alerts_dashboard_identity(const QJsonObject& item);
 void open_alerts_dashboard(const QJsonObject& item);
 // Whether the dashboard's window is open; an open one is brought to the front.
 bool is_alerts_dashboard_opened(const QJsonObject& item);

@@ -98,8 +98,8 @@ TEST_F(AppTest, UnansweredQuestionClosesByItselfWithCloseSequence) {
   // Every step of the close sequence, announced in its order.
   EXPECT_EQ(splash_->messages(),
             (QStringList{"Closing application", "Stopping all running jobs", "Closing all windows",
-                         "Disconnecting all opened connections", "Stopping latency measurements",
-                         "Stopping device discovery"}));
+                         "Closing shared data synchronizer", "Disconnecting all opened connections",
+                         "Stopping latency measurements", "Stopping device discovery"}));
   EXPECT_TRUE(app_->services().cman->is_closing());
   // The caption counts down from "Yes 10s"; the tenth tick answers.
   ASSERT_FALSE(watcher.yes_captions().isEmpty());

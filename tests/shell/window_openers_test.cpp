@@ -107,6 +107,11 @@ public:
     set_tab_color(DASHBOARDS_COLOR);
     build();
   }
+
+protected:
+  double create_unique_id() override {
+    return shell::unique_id_candidate(shell::alerts_dashboard_identity(config()), window_class());
+  }
 };
 
 template <typename Window>
@@ -388,6 +393,12 @@ TEST_F(OpenersTest, AnOpenDashboardIsReportedAndBroughtToTheFront) {
   EXPECT_TRUE(shell::is_alerts_dashboard_opened(DASHBOARD_ITEM));
   EXPECT_EQ(tabs()->currentIndex(), 0);
   EXPECT_FALSE(shell::is_alerts_dashboard_opened(with(DASHBOARD_ITEM, "d_instance", "second")));
+  EXPECT_EQ(window_count(), 2);
+  // Renamed while open: still the same dashboard, found and not opened twice.
+  const QJsonObject renamed = with(DASHBOARD_ITEM, "d_name", "Renamed");
+  shell::open_help_window();
+  EXPECT_TRUE(shell::is_alerts_dashboard_opened(renamed));
+  shell::open_alerts_dashboard(renamed);
   EXPECT_EQ(window_count(), 2);
 }
 

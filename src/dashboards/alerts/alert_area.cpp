@@ -190,7 +190,8 @@ void AlertArea::open_current(const QString& type, const QString& tag, bool live)
   if (live)
     options_.open_live(*item);
   else
-    options_.open_archive(*item);
+    options_.open_archive(
+        *item, QDateTime::fromMSecsSinceEpoch(qint64(current_.created_timestamp)).toLocalTime());
 }
 
 void AlertArea::stop() {

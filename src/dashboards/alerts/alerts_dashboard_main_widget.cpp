@@ -90,7 +90,7 @@ QList<config::SettingsMainAreaWindow::InitialTab> AlertsDashboardMainWidget::get
 }
 
 double AlertsDashboardMainWidget::create_unique_id() {
-  return shell::unique_id_candidate(config(), window_class());
+  return shell::unique_id_candidate(shell::alerts_dashboard_identity(config()), window_class());
 }
 
 void AlertsDashboardMainWidget::connect_sources() {

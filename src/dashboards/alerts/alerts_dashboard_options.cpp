@@ -14,7 +14,9 @@ AlertsDashboardOptions completed(AlertsDashboardOptions options) {
   if (!options.open_live)
     options.open_live = [](const QJsonObject& item) { shell::open_live_window(item); };
   if (!options.open_archive)
-    options.open_archive = [](const QJsonObject& item) { shell::open_archive_window(item); };
+    options.open_archive = [](const QJsonObject& item, const QDateTime& time) {
+      shell::open_archive_window_at(item, time);
+    };
   return options;
 }
 

@@ -4,6 +4,7 @@
 // openers of the live and archive windows (tests record the items instead).
 // Event-loop thread only.
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
@@ -39,7 +40,8 @@ struct AlertsDashboardOptions {
   AlertsDashboardDialogs dialogs;
   // Empty: the shell's openers.
   std::function<void(const QJsonObject& item)> open_live;
-  std::function<void(const QJsonObject& item)> open_archive;
+  // The archive opens at the alert's time.
+  std::function<void(const QJsonObject& item, const QDateTime& time)> open_archive;
 };
 
 // The options with every empty member filled in.

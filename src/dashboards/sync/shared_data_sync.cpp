@@ -47,6 +47,7 @@ SharedDataSync::SharedDataSync(SharedDataSyncOptions options, QObject* parent)
                          << "Mqtt listener for " + serial + " did not connect: " + reason;
                      set_push_status(serial, SyncStatus::CONNECTION_PROBLEM);
                    });
+  cman_watch_ = options_.cman;
   if (options_.cman)
     QObject::connect(options_.cman, &conn::SecuredConnectionManager::connection_status_changed,
                      this, &SharedDataSync::on_connection_status_changed, Qt::QueuedConnection);
@@ -125,7 +126,9 @@ void SharedDataSync::close() {
   qCInfo(LOG_DASHBOARDS) << "Closing eventbus listeners";
   listeners_.close_all();
   qCInfo(LOG_DASHBOARDS) << "Closing shared data sync";
-  if (options_.cman) QObject::disconnect(options_.cman, nullptr, this, nullptr);
+  // Destroyed with the main window, the connection manager may already be
+  // gone (Qt then dropped the connection itself).
+  if (cman_watch_) QObject::disconnect(cman_watch_.data(), nullptr, this, nullptr);
   period_.stop();
   jobs_.stop();
   alerts_->close();

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -103,6 +104,7 @@ private:
   SyncListenerTable listeners_;
   JobStarter jobs_;
   QTimer period_;
+  QPointer<conn::SecuredConnectionManager> cman_watch_;
   // Which serial each connected connection reported: a record that went
   // down has lost what the device said about itself.
   QHash<QString, QString> serial_of_connection_;

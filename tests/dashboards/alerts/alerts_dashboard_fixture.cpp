@@ -46,7 +46,9 @@ AlertsDashboardFixture::AlertsDashboardFixture() {
     informations_.append(text);
   };
   options_.open_live = [this](const QJsonObject& item) { live_items_.append(item); };
-  options_.open_archive = [this](const QJsonObject& item) { archive_items_.append(item); };
+  options_.open_archive = [this](const QJsonObject& item, const QDateTime&) {
+    archive_items_.append(item);
+  };
   playback::set_mini_player_maker(
       [this](const shell::AppServices&, const playback::MiniPlayerOptions&, QWidget* parent) {
         auto* player = new FakeMiniPlayer(parent);

@@ -106,7 +106,10 @@ protected:
     AlertsDashboardOptions options;
     options.attachment_delay = std::chrono::milliseconds(50);
     options.open_live = [this](const QJsonObject& item) { live_.append(item); };
-    options.open_archive = [this](const QJsonObject& item) { archive_.append(item); };
+    options.open_archive = [this](const QJsonObject& item, const QDateTime& time) {
+      archive_.append(item);
+      archive_times_.append(time);
+    };
     window_ = std::make_unique<AlertsDashboardMainWidget>(
         QJsonObject{{"d_type", type}, {"d_instance", instance}, {"d_name", "Door"}},
         shell_->services(), QString(), options);
@@ -129,6 +132,7 @@ protected:
   std::unique_ptr<AlertsDashboardMainWidget> window_;
   QList<QJsonObject> live_;
   QList<QJsonObject> archive_;
+  QList<QDateTime> archive_times_;
 };
 
 test::DeviceTestbed* AlertsDashboardTestbedTest::bed_ = nullptr;
@@ -166,6 +170,9 @@ TEST_F(AlertsDashboardTestbedTest, PulledAlertsOpenTheirVideoAndPlayTheirClip) {
   stream_item["stream"] = tags.value("source");
   EXPECT_EQ(live_, QList<QJsonObject>{pipeline_item});
   EXPECT_EQ(archive_, (QList<QJsonObject>{pipeline_item, stream_item}));
+  // Both archive links open at the alert's own time.
+  const qint64 created_ms = qint64(model->record(tagged).value("created_timestamp").toDouble());
+  for (const QDateTime& time : archive_times_) EXPECT_EQ(time.toMSecsSinceEpoch(), created_ms);
 
   const int with_clip = row_where([](const QSqlRecord& record) {
     return record.value("attachments").toString().contains(".mp4") &&

@@ -25,8 +25,9 @@
 
 namespace corvexa::dashboards {
 
-// Stands in for the alerts dashboard window: the class name is what the
-// openers look for.
+// Stands in for the alerts dashboard window: the class name (without its
+// namespace) is what the openers look for.
+namespace stand_in {
 class AlertsDashboardMainWidget : public shell::MainAreaWindow {
   Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
 protected:
   QWidget* get_main_area_widget() override { return new QLabel("dashboard"); }
 };
+}  // namespace stand_in
 
 namespace {
 
@@ -60,7 +62,7 @@ protected:
     shell::register_window_class(
         shell::ALERTS_DASHBOARD_WINDOW_CLASS,
         [](const shell::AppServices&, const QJsonObject& config, const QString& icon) {
-          return new AlertsDashboardMainWidget(config, icon);
+          return new stand_in::AlertsDashboardMainWidget(config, icon);
         });
     area_ = new shell::MainArea(&shell_);
     shell_.set_main_area(area_);
