@@ -46,15 +46,27 @@ QString reduce_double_line_breaks(const QString& message) {
   return reduced.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
 }
 
-std::optional<QString> first_playable_attachment(const QString& local_attachments_json) {
+namespace {
+
+std::optional<QString> first_attachment_ending(const QString& local_attachments_json,
+                                               const QStringList& suffixes) {
   const QJsonArray files = QJsonDocument::fromJson(local_attachments_json.toUtf8()).array();
   for (const QJsonValue& file : files) {
     const QString path = file.toString();
-    if (path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
-        path.endsWith(QLatin1String(".mkv"), Qt::CaseInsensitive))
-      return path;
+    for (const QString& suffix : suffixes)
+      if (path.endsWith(suffix, Qt::CaseInsensitive)) return path;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> first_playable_attachment(const QString& local_attachments_json) {
+  return first_attachment_ending(local_attachments_json, {".mp4", ".mkv"});
+}
+
+std::optional<QString> first_picture_attachment(const QString& local_attachments_json) {
+  return first_attachment_ending(local_attachments_json, {".jpg", ".jpeg", ".png"});
 }
 
 QJsonObject video_item(const QString& connection_id, const QString& connection_name,

@@ -37,6 +37,9 @@ QString reduce_double_line_breaks(const QString& message);
 // The first local attachment (a JSON array of paths) whose name ends in
 // ".mp4" or ".mkv" in any letter case; none without one.
 std::optional<QString> first_playable_attachment(const QString& local_attachments_json);
+// The first local attachment that is a picture (.jpg, .jpeg, .png); shown
+// when an alert has no clip.
+std::optional<QString> first_picture_attachment(const QString& local_attachments_json);
 
 // The item the live and archive openers take for the alert's device
 // connection: id, type, stream, name and an empty group_name.

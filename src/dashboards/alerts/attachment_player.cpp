@@ -11,6 +11,20 @@ namespace corvexa::dashboards {
 
 void StatePicture::set_picture(const QString& base_name) {
   base_name_ = base_name;
+  image_file_.clear();
+  image_ = QImage();
+  redraw();
+}
+
+void StatePicture::set_image_file(const QString& path) {
+  image_ = QImage(path);
+  if (image_.isNull()) {
+    qCWarning(LOG_DASHBOARDS).noquote() << "Attachment is not a picture:" << path;
+    set_picture(attachment_status_icon(static_cast<int>(AlertAttachmentStatus::LOADED)));
+    return;
+  }
+  base_name_.clear();
+  image_file_ = path;
   redraw();
 }
 
@@ -20,6 +34,11 @@ void StatePicture::resizeEvent(QResizeEvent* event) {
 }
 
 void StatePicture::redraw() {
+  if (!image_.isNull()) {
+    setPixmap(QPixmap::fromImage(image_.scaled(size().expandedTo(QSize(16, 16)),
+                                               Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return;
+  }
   if (base_name_.isEmpty()) {
     clear();
     return;
@@ -74,9 +93,17 @@ void AttachmentPlayer::show_state(const QSqlRecord& record) {
 }
 
 void AttachmentPlayer::start_playing(const QSqlRecord& record) {
-  const std::optional<QString> file =
-      first_playable_attachment(record.value(QStringLiteral("attachments_processed")).toString());
-  if (!file) return;
+  const QString local = record.value(QStringLiteral("attachments_processed")).toString();
+  const std::optional<QString> file = first_playable_attachment(local);
+  if (!file) {
+    // Pictures only: the first one takes the state picture's place.
+    if (const std::optional<QString> picture = first_picture_attachment(local)) {
+      pause_player();
+      picture_->set_image_file(*picture);
+      setCurrentWidget(picture_);
+    }
+    return;
+  }
   playback::MiniPlayer* player = ensure_player();
   if (!player) return;
   pause_player();

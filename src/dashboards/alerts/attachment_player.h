@@ -5,6 +5,7 @@
 // other state pauses the player and shows the picture.
 // Event-loop thread only.
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -22,7 +23,11 @@ class StatePicture : public QLabel {
 public:
   using QLabel::QLabel;
   void set_picture(const QString& base_name);
+  // A picture file instead of a state's icon; a file that is not a picture
+  // leaves the icon of the loaded state.
+  void set_image_file(const QString& path);
   QString picture() const { return base_name_; }
+  QString image_file() const { return image_file_; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -30,6 +35,8 @@ protected:
 private:
   void redraw();
   QString base_name_;
+  QString image_file_;
+  QImage image_;
 };
 
 class AttachmentPlayer : public QStackedWidget {

@@ -21,6 +21,7 @@ void NotificationSoundPlayer::play(const QString& path, int volume) {
     qCWarning(LOG_DASHBOARDS) << "No notification sound to play";
     return;
   }
+  qCInfo(LOG_DASHBOARDS).noquote() << "Playing notification sound" << path << "at volume" << volume;
   output_.setVolume(static_cast<float>(qBound(0, volume, 100)) / 100.0F);
   const QUrl source = QUrl::fromLocalFile(path);
   if (player_.source() != source) player_.setSource(source);

@@ -61,7 +61,9 @@ void AlertsModel::set_reload_interval(std::chrono::milliseconds interval) {
 void AlertsModel::set_filter(const QString& devices, const QString& categories, bool select) {
   devices_ = devices.split(',');
   categories_ = categories.split(',');
-  if (select) reload();
+  if (!select) return;
+  selected_ = true;
+  reload();
 }
 
 void AlertsModel::do_search(const QStringList& words) {
@@ -70,6 +72,7 @@ void AlertsModel::do_search(const QStringList& words) {
   for (const QString& word : words) {
     if (!word.isEmpty()) words_ << word;
   }
+  selected_ = true;
   reload();
 }
 
@@ -166,7 +169,7 @@ void AlertsModel::on_rows_added(const QString& serial, int count) {
 }
 
 void AlertsModel::on_reload_due() {
-  if (reload_pending_) {
+  if (reload_pending_ && selected_) {
     reload();
     since_reload_.restart();
     reload_pending_ = false;

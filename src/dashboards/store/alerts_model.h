@@ -109,6 +109,9 @@ private:
   std::chrono::milliseconds reload_interval_{200};
   QElapsedTimer since_reload_;
   bool reload_pending_ = false;
+  // Set by the first load asked for (a selecting filter or a search): a
+  // search model shows nothing, and follows new alerts, only once searched.
+  bool selected_ = false;
   QStringList pending_serials_;  // in the order they came
   QHash<QString, int> pending_counts_;
   QList<QMetaObject::Connection> sync_connections_;

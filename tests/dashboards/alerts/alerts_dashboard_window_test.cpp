@@ -4,14 +4,17 @@
 // buttons, favourites, saving the configuration and the table's columns.
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -224,6 +227,50 @@ TEST_F(AlertsDashboardWindowTest, LoadedAttachmentPlaysLoopedWhenStillSelected) 
   EXPECT_EQ(players_.front()->url(), "/cache/clip.MKV");
   EXPECT_TRUE(players_.front()->loop());
   EXPECT_TRUE(players_.front()->is_playing());
+}
+
+// Alerts that keep only a picture show it in the player's place; a file
+// that is no picture leaves the loaded state's icon.
+TEST_F(AlertsDashboardWindowTest, LoadedPictureWithoutClipIsShownInstead) {
+  QTemporaryDir cache;
+  const QString picture = cache.filePath("still.jpg");
+  QImage image(64, 36, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(picture));
+  const QString junk = cache.filePath("junk.png");
+  QFile file(junk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+
+  const struct {
+    QString attachment;
+    QString shown_file;
+  } cases[] = {{picture, picture}, {junk, {}}};
+  int inserted = 0;
+  for (const auto& row : cases) {
+    // Each case's alert is the newest, so it is the first row.
+    Alert alert{SN_GATE, OLDER + 1000.0 * ++inserted};
+    alert.is_read = 1;
+    alert.attachments_status = int(AlertAttachmentStatus::LOADED);
+    alert.attachments_processed = QString("[\"%1\"]").arg(row.attachment);
+    insert(alert);
+    auto window = open(make_dashboard("Gate", {SN_GATE}));
+    wait_for_rows(window->main_model(), inserted);
+    select(window->all_alerts(), 0);
+    AttachmentPlayer* player = window->all_alerts()->details()->attachment_player();
+    if (row.shown_file.isEmpty()) {
+      QTest::qWait(200);
+      EXPECT_EQ(player->picture()->picture(),
+                attachment_status_icon(int(AlertAttachmentStatus::LOADED)));
+    } else {
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return player->picture()->image_file() == row.shown_file; }, 3000));
+    }
+    EXPECT_FALSE(player->showing_player());
+    EXPECT_TRUE(players_.isEmpty());
+    window->stop();
+  }
 }
 
 TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashboard) {

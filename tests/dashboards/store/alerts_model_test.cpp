@@ -176,6 +176,29 @@ TEST_F(AlertsModelTest, BurstsOfNotificationsGiveOneReloadAndSummedCounts) {
   EXPECT_EQ(resets.size(), 1);
 }
 
+// The search tab's model: new alerts announced before the first search load
+// nothing (its total stays 0); after a search they reload it.
+TEST_F(AlertsModelTest, UnsearchedModelStaysEmptyUntilItsFirstSearch) {
+  insert("SN-A", {{1}, {2}});
+  AlertsModel* m = store_->get_model("search_view");
+  models_.append(m);
+  m->set_reload_interval(0ms);
+  m->set_filter("SN-A", "zone_person", false);
+  m->set_total_row_count(0);
+  QSignalSpy announced(m, &AlertsModel::rows_added);
+  Q_EMIT store_->rows_added("SN-A", 2);
+  QTRY_COMPARE(announced.size(), 1);
+  EXPECT_EQ(m->rowCount(), 0);
+  EXPECT_EQ(m->get_total_row_count(), 0);
+
+  m->set_total_row_count(AlertsModel::CHUNK_SIZE);
+  m->do_search({});
+  EXPECT_EQ(m->rowCount(), 2);
+  insert("SN-A", {{3}});
+  Q_EMIT store_->rows_added("SN-A", 1);
+  QTRY_COMPARE(m->rowCount(), 3);
+}
+
 TEST_F(AlertsModelTest, ClosedModelIsEmptyAndDeaf) {
   insert("SN-A", {{1}});
   AlertsModel* m = model("SN-A", "zone_person");
