@@ -95,6 +95,8 @@ QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
   };
   const QString in_title = all_words_in(QStringLiteral("title"));
   const QString in_message = all_words_in(QStringLiteral("message"));
+  if (!search_by_word_index_)
+    return where + QStringLiteral(" AND ((%1) OR (%2))").arg(in_title, in_message);
   where += QStringLiteral(
                " AND rowid IN (SELECT rowid FROM alerts_words WHERE %1 UNION "
                "SELECT rowid FROM alerts_words WHERE %2)")
@@ -102,20 +104,32 @@ QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
   return where;
 }
 
-int AlertsModel::count_rows() {
+int AlertsModel::filtered_rows() {
   QVariantList values;
   QSqlQuery query(db_);
-  if (words_.isEmpty()) {
-    // The filter alone: the per-device, per-category counts the store keeps.
-    query.prepare(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts WHERE "
-                                 "serial_number IN (%1) AND alert_type IN (%2)")
-                      .arg(marks(devices_.size()), marks(categories_.size())));
-    for (const QString& serial : devices_) values.append(serial);
-    for (const QString& category : categories_) values.append(category);
-  } else {
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") +
-                  where_clause(&values, false));
+  // The per-device, per-category counts the store keeps.
+  query.prepare(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts WHERE "
+                               "serial_number IN (%1) AND alert_type IN (%2)")
+                    .arg(marks(devices_.size()), marks(categories_.size())));
+  for (const QString& serial : devices_) values.append(serial);
+  for (const QString& category : categories_) values.append(category);
+  bind_all(query, values);
+  if (!query.exec() || !query.next()) {
+    qCWarning(LOG_DASHBOARDS).noquote()
+        << QStringLiteral("Alerts of %1 not counted: %2").arg(view_id_, query.lastError().text());
+    return int(rows_.size());
   }
+  return query.value(0).toInt();
+}
+
+int AlertsModel::count_rows() {
+  const int filtered = filtered_rows();
+  if (words_.isEmpty()) return filtered;
+  search_by_word_index_ = filtered > search_scan_limit_;
+  QVariantList values;
+  QSqlQuery query(db_);
+  query.prepare(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") +
+                where_clause(&values, false));
   bind_all(query, values);
   if (!query.exec() || !query.next()) {
     qCWarning(LOG_DASHBOARDS).noquote()

@@ -27,6 +27,10 @@ class AlertsModel : public QAbstractTableModel {
 
 public:
   static constexpr int CHUNK_SIZE = 128;
+  // Searches over at most this many rows of the filter scan them through
+  // the filter's index; larger ones go through the word index, whose cost
+  // grows with the matches in the whole store instead.
+  static constexpr int SEARCH_SCAN_LIMIT = 200000;
 
   // Made by AlertsDataSync::get_model. Starts empty with a total of 128 and
   // learns its column names from the table.
@@ -74,6 +78,8 @@ public:
   // Bursts of the store's rows_added give one reload at most this often (and
   // at most one per event-loop turn); the counts are re-announced summed.
   void set_reload_interval(std::chrono::milliseconds interval);
+  // Tests reach both ways of searching on a small store.
+  void set_search_scan_limit(int rows) { search_scan_limit_ = rows; }
 
 Q_SIGNALS:
   // The store's rows_added, for devices in this model's filter, after the
@@ -87,6 +93,8 @@ private:
   void reload();
   void load_page();
   int count_rows();
+  // The rows of the devices and categories alone, from the kept counts.
+  int filtered_rows();
   // The WHERE text of the filter and its bound values in order. For a page the
   // device and category terms are kept off their index, so that the rows are
   // read in time order and the first page needs no sort of the whole set.
@@ -112,6 +120,8 @@ private:
   // Set by the first load asked for (a selecting filter or a search): a
   // search model shows nothing, and follows new alerts, only once searched.
   bool selected_ = false;
+  int search_scan_limit_ = SEARCH_SCAN_LIMIT;
+  bool search_by_word_index_ = false;
   QStringList pending_serials_;  // in the order they came
   QHash<QString, int> pending_counts_;
   QList<QMetaObject::Connection> sync_connections_;

@@ -39,6 +39,9 @@ public:
 
 protected:
   QWidget* get_main_area_widget() override { return new QLabel("dashboard"); }
+  double create_unique_id() override {
+    return shell::unique_id_candidate(shell::alerts_dashboard_identity(config()), window_class());
+  }
 };
 }  // namespace stand_in
 

@@ -122,11 +122,18 @@ TEST_F(AlertsModelTest, SearchNeedsEveryWordInTheTitleOrEveryWordInTheMessage) {
       {{"door", "", "open"}, {5, 3, 1}}, {{"window", "closed"}, {}},
       {{}, {6, 5, 4, 3, 2, 1}},
   };
-  AlertsModel* m = model("SN-A", "zone_person");
-  for (const Case& c : cases) {
-    m->do_search(c.words);
-    EXPECT_EQ(timestamps(*m), c.expected) << c.words.join('+').toStdString();
-    EXPECT_EQ(m->get_total_row_count(), c.expected.size()) << c.words.join('+').toStdString();
+  // Both ways of searching: through the filter's index (a small filter) and
+  // through the word index (a filter over more rows than the limit).
+  for (const int scan_limit : {AlertsModel::SEARCH_SCAN_LIMIT, 0}) {
+    AlertsModel* m = model("SN-A", "zone_person");
+    m->set_search_scan_limit(scan_limit);
+    for (const Case& c : cases) {
+      const std::string name =
+          c.words.join('+').toStdString() + " limit " + std::to_string(scan_limit);
+      m->do_search(c.words);
+      EXPECT_EQ(timestamps(*m), c.expected) << name;
+      EXPECT_EQ(m->get_total_row_count(), c.expected.size()) << name;
+    }
   }
 }
 
