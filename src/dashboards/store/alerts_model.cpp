@@ -104,15 +104,9 @@ QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
   return where;
 }
 
-int AlertsModel::filtered_rows() {
-  QVariantList values;
+int AlertsModel::count(const QString& statement, const QVariantList& values) {
   QSqlQuery query(db_);
-  // The per-device, per-category counts the store keeps.
-  query.prepare(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts WHERE "
-                               "serial_number IN (%1) AND alert_type IN (%2)")
-                    .arg(marks(devices_.size()), marks(categories_.size())));
-  for (const QString& serial : devices_) values.append(serial);
-  for (const QString& category : categories_) values.append(category);
+  query.prepare(statement);
   bind_all(query, values);
   if (!query.exec() || !query.next()) {
     qCWarning(LOG_DASHBOARDS).noquote()
@@ -122,21 +116,24 @@ int AlertsModel::filtered_rows() {
   return query.value(0).toInt();
 }
 
+int AlertsModel::filtered_rows() {
+  // The per-device, per-category counts the store keeps.
+  QVariantList values;
+  for (const QString& serial : devices_) values.append(serial);
+  for (const QString& category : categories_) values.append(category);
+  return count(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts WHERE "
+                              "serial_number IN (%1) AND alert_type IN (%2)")
+                   .arg(marks(devices_.size()), marks(categories_.size())),
+               values);
+}
+
 int AlertsModel::count_rows() {
   const int filtered = filtered_rows();
   if (words_.isEmpty()) return filtered;
   search_by_word_index_ = filtered > search_scan_limit_;
   QVariantList values;
-  QSqlQuery query(db_);
-  query.prepare(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") +
-                where_clause(&values, false));
-  bind_all(query, values);
-  if (!query.exec() || !query.next()) {
-    qCWarning(LOG_DASHBOARDS).noquote()
-        << QStringLiteral("Alerts of %1 not counted: %2").arg(view_id_, query.lastError().text());
-    return int(rows_.size());
-  }
-  return query.value(0).toInt();
+  const QString where = where_clause(&values, false);
+  return count(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") + where, values);
 }
 
 void AlertsModel::load_page() {

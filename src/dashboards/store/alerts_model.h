@@ -93,6 +93,8 @@ private:
   void reload();
   void load_page();
   int count_rows();
+  // The one number a counting statement gives; the loaded rows when it fails.
+  int count(const QString& statement, const QVariantList& values);
   // The rows of the devices and categories alone, from the kept counts.
   int filtered_rows();
   // The WHERE text of the filter and its bound values in order. For a page the
