@@ -107,7 +107,8 @@ private:
   std::string payload(long seq, qint64 first_ts) const {
     return R"({"_data_ts": )" + std::to_string(first_ts + seq) + R"(, "title": ")" + BENCH_TITLE +
            R"(", "message": "live alert )" + std::to_string(seq) +
-           R"( of the benchmark", "_type_spec": "object_in_zone", "_data": {"tags": )"
+           // A category the dashboard shows, so its table is what the alerts fill.
+           R"( of the benchmark", "_type_spec": "zone_person", "_data": {"tags": )"
            R"({"pipeline": "entrance", "source": "cam1"}}})";
   }
   void run(std::chrono::seconds duration, qint64 first_ts) {

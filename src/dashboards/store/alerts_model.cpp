@@ -77,7 +77,7 @@ void AlertsModel::do_search(const QStringList& words) {
 }
 
 QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
-  const QString off_index = for_page ? QStringLiteral("+") : QString();
+  const QString off_index = for_page && pages_in_time_order_ ? QStringLiteral("+") : QString();
   QString where = QStringLiteral("%1serial_number IN (%2) AND %1alert_type IN (%3)")
                       .arg(off_index, marks(devices_.size()), marks(categories_.size()));
   for (const QString& serial : devices_) values->append(serial);
@@ -127,8 +127,16 @@ int AlertsModel::filtered_rows() {
                values);
 }
 
+int AlertsModel::store_rows() {
+  return count(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM alerts_counts"), {});
+}
+
 int AlertsModel::count_rows() {
   const int filtered = filtered_rows();
+  // Reading in time order walks about page / share rows, the filter's index
+  // about share * store rows and a sort: the first wins once the share is
+  // above roughly the square root of page / store.
+  pages_in_time_order_ = qint64(filtered) * filtered >= 4LL * CHUNK_SIZE * store_rows();
   if (words_.isEmpty()) return filtered;
   search_by_word_index_ = filtered > search_scan_limit_;
   QVariantList values;

@@ -97,6 +97,8 @@ private:
   int count(const QString& statement, const QVariantList& values);
   // The rows of the devices and categories alone, from the kept counts.
   int filtered_rows();
+  // Every alert of the store, from the kept counts.
+  int store_rows();
   // The WHERE text of the filter and its bound values in order. For a page the
   // device and category terms are kept off their index, so that the rows are
   // read in time order and the first page needs no sort of the whole set.
@@ -124,6 +126,11 @@ private:
   bool selected_ = false;
   int search_scan_limit_ = SEARCH_SCAN_LIMIT;
   bool search_by_word_index_ = false;
+  // Pages of a filter holding a good share of the store are read in time
+  // order, stopping after a page; a filter of a small share (a quiet device
+  // beside busy ones) is read through its own index and sorted, so a page
+  // does not walk the other devices' alerts.
+  bool pages_in_time_order_ = true;
   QStringList pending_serials_;  // in the order they came
   QHash<QString, int> pending_counts_;
   QList<QMetaObject::Connection> sync_connections_;

@@ -68,21 +68,32 @@ TEST_F(AlertsModelTest, FilterMatchesTheDashboardsDevicesAndCategories) {
   }
 }
 
-TEST_F(AlertsModelTest, PagesOf128NewestFirstWithoutGapsOrRepeats) {
+class AlertsModelPagingTest : public AlertsModelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertsModelPagingTest, PagesOf128NewestFirstWithoutGapsOrRepeats) {
   QList<AlertSpec> specs;
   // Two devices share timestamps: the order must still be total for paging.
-  for (int i = 0; i < 150; ++i) specs.append(AlertSpec{double(1000 + i)});
+  for (int i = 0; i < 300; ++i) specs.append(AlertSpec{double(1000 + i)});
   insert("SN-A", specs);
   insert("SN-B", specs);
+  // A busy device outside the filter: the same pages whether they are read
+  // in time order (the filter is the whole store) or through the filter's
+  // index (a small share of it).
+  const bool beside_a_busy_device = GetParam();
+  if (beside_a_busy_device) {
+    QList<AlertSpec> busy;
+    for (int i = 0; i < 20000; ++i) busy.append(AlertSpec{double(2000 + i)});
+    insert("SN-BUSY", busy);
+  }
   AlertsModel* m = model("SN-A,SN-B", "zone_person");
   EXPECT_EQ(m->rowCount(), AlertsModel::CHUNK_SIZE);
-  EXPECT_EQ(m->get_total_row_count(), 300);
+  EXPECT_EQ(m->get_total_row_count(), 600);
   QList<int> sizes{m->rowCount()};
   while (m->canFetchMore()) {
     m->fetchMore({});
     sizes << m->rowCount();
   }
-  EXPECT_EQ(sizes, QList<int>({128, 256, 300}));
+  EXPECT_EQ(sizes, QList<int>({128, 256, 384, 512, 600}));
   QSet<QString> seen;
   double previous = 1e18;
   for (int row = 0; row < m->rowCount(); ++row) {
@@ -92,7 +103,7 @@ TEST_F(AlertsModelTest, PagesOf128NewestFirstWithoutGapsOrRepeats) {
     previous = ts;
     seen.insert(QString::number(ts) + record.value("serial_number").toString());
   }
-  EXPECT_EQ(seen.size(), 300);
+  EXPECT_EQ(seen.size(), 600);
 
   EXPECT_EQ(m->columnCount(), 18);
   EXPECT_EQ(m->fieldIndex("title"), 3);
@@ -102,6 +113,11 @@ TEST_F(AlertsModelTest, PagesOf128NewestFirstWithoutGapsOrRepeats) {
   EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "message");
   EXPECT_FALSE(m->data(m->index(0, 3), Qt::DecorationRole).isValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Filters, AlertsModelPagingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "BesideABusyDevice" : "WholeStore");
+                         });
 
 TEST_F(AlertsModelTest, SearchNeedsEveryWordInTheTitleOrEveryWordInTheMessage) {
   insert("SN-A", {
