@@ -102,34 +102,12 @@ class Tunnel {
 public:
   Tunnel(const DeviceTestbed& bed, int device, const QString& role, const QList<int>& remote_ports,
          const QString& known_hosts = {})
-      : bed_(bed) {
-    QStringList arguments{"-NT"};
-    for (const int remote : remote_ports) {
-      const int local = free_port();
-      local_[remote] = local;
-      arguments << "-L" << QString("localhost:%1:localhost:%2").arg(local).arg(remote);
-    }
-    arguments << "-i" << bed.key(role)  //
-              << "-o"
-              << "StrictHostKeyChecking=yes"
-              << "-o"
-              << "ConnectTimeout=2"
-              << "-o"
-              << "ExitOnForwardFailure=yes"
-              << "-o"
-              << "TCPKeepAlive=yes"
-              << "-o"
-              << "UserKnownHostsFile=" + (known_hosts.isEmpty() ? bed.known_hosts() : known_hosts)
-              // Nothing of the user's own ssh setup (config, agent keys) takes part.
-              << "-F"
-              << "/dev/null"
-              << "-o"
-              << "IdentitiesOnly=yes"
-              << "-o"
-              << "BatchMode=yes"
-              << "-p"
-              << "22" << DeviceTestbed::account(role) + "@" + bed.device(device).ip;
-    process_.start("ssh", arguments);
+      : bed_(bed),
+        device_(device),
+        role_(role),
+        remote_ports_(remote_ports),
+        known_hosts_(known_hosts) {
+    start();
   }
 
   ~Tunnel() {
@@ -143,7 +121,57 @@ public:
   }
 
   // Waits until every forward accepts connections; false when ssh ended first.
+  // A local port that another test took between choosing it and ssh binding
+  // it is chosen again.
   bool wait_ready() {
+    for (int attempt = 0;; ++attempt) {
+      if (wait_forwards()) return true;
+      if (attempt == 2 || !errors().contains("Address already in use")) return false;
+      stderr_.clear();
+      start();
+    }
+  }
+
+  bool wait_ended(int timeout_ms) { return process_.waitForFinished(timeout_ms); }
+  int exit_code() const { return process_.exitCode(); }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  QString errors() { return stderr_ += QString::fromUtf8(process_.readAllStandardError()); }
+  int local(int remote) const { return local_.at(remote); }
+
+private:
+  void start() {
+    local_.clear();
+    QStringList arguments{"-NT"};
+    for (const int remote : remote_ports_) {
+      const int local = free_port();
+      local_[remote] = local;
+      arguments << "-L" << QString("localhost:%1:localhost:%2").arg(local).arg(remote);
+    }
+    arguments << "-i" << bed_.key(role_)  //
+              << "-o"
+              << "StrictHostKeyChecking=yes"
+              << "-o"
+              << "ConnectTimeout=2"
+              << "-o"
+              << "ExitOnForwardFailure=yes"
+              << "-o"
+              << "TCPKeepAlive=yes"
+              << "-o"
+              << "UserKnownHostsFile=" +
+                     (known_hosts_.isEmpty() ? bed_.known_hosts() : known_hosts_)
+              // Nothing of the user's own ssh setup (config, agent keys) takes part.
+              << "-F"
+              << "/dev/null"
+              << "-o"
+              << "IdentitiesOnly=yes"
+              << "-o"
+              << "BatchMode=yes"
+              << "-p"
+              << "22" << DeviceTestbed::account(role_) + "@" + bed_.device(device_).ip;
+    process_.start("ssh", arguments);
+  }
+
+  bool wait_forwards() {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < TUNNEL_TIMEOUT_MS) {
@@ -156,14 +184,11 @@ public:
     return false;
   }
 
-  bool wait_ended(int timeout_ms) { return process_.waitForFinished(timeout_ms); }
-  int exit_code() const { return process_.exitCode(); }
-  bool running() const { return process_.state() != QProcess::NotRunning; }
-  QString errors() { return stderr_ += QString::fromUtf8(process_.readAllStandardError()); }
-  int local(int remote) const { return local_.at(remote); }
-
-private:
   const DeviceTestbed& bed_;
+  const int device_;
+  const QString role_;
+  const QList<int> remote_ports_;
+  const QString known_hosts_;
   QProcess process_;
   std::map<int, int> local_;
   QString stderr_;
