@@ -38,6 +38,7 @@
 #include "api/connection_lookup.h"
 #include "conn/secured_connection_manager.h"
 #include "core/settings.h"
+#include "dashboards/store/alert_row_builder.h"
 #include "dashboards/store/alerts_data_sync.h"
 #include "dashboards/store/alerts_model.h"
 #include "dashboards/sync/shared_data_sync.h"
@@ -108,7 +109,8 @@ private:
     return R"({"_data_ts": )" + std::to_string(first_ts + seq) + R"(, "title": ")" + BENCH_TITLE +
            R"(", "message": "live alert )" + std::to_string(seq) +
            // A category the dashboard shows, so its table is what the alerts fill.
-           R"( of the benchmark", "_type_spec": "zone_person", "_data": {"tags": )"
+           R"( of the benchmark", ")" + dashboards::ALERT_CATEGORY_MEMBER +
+           R"(": "zone_person", "_data": {"tags": )"
            R"({"pipeline": "entrance", "source": "cam1"}}})";
   }
   void run(std::chrono::seconds duration, qint64 first_ts) {

@@ -64,7 +64,7 @@ QJsonObject record(qint64 i) {
       {"message", QStringLiteral("Detected %1 object(s) in region %2.")
                       .arg(1 + i % 7)
                       .arg(REGIONS[int(i / TITLES.size() % REGIONS.size())])},
-      {"_type_spec", CATEGORIES[int(i % CATEGORIES.size())]},
+      {ALERT_CATEGORY_MEMBER, CATEGORIES[int(i % CATEGORIES.size())]},
       {"_data",
        QJsonObject{{"tags", QJsonObject{{"pipeline", "entrance"}, {"source", "stream1"}}},
                    {"attachments",

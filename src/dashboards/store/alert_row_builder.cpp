@@ -43,12 +43,12 @@ std::optional<AlertRow> AlertRowBuilder::build(const QString& serial, const QStr
   }
   const auto title = optional_text(record, "title");
   const auto message = optional_text(record, "message");
-  const auto alert_type = optional_text(record, "_type_spec");
+  const auto alert_type = optional_text(record, ALERT_CATEGORY_MEMBER);
   if (!title || !message || !alert_type)
-    return refuse(QStringLiteral("title, message or _type_spec is not text"));
+    return refuse(QStringLiteral("title, message or category is not text"));
   if (title->size() > MAX_TITLE || message->size() > MAX_MESSAGE ||
       alert_type->size() > MAX_ALERT_TYPE) {
-    return refuse(QStringLiteral("title, message or _type_spec too long"));
+    return refuse(QStringLiteral("title, message or category too long"));
   }
 
   const QJsonValue data = record.value(QLatin1String("_data"));

@@ -12,6 +12,10 @@
 
 namespace corvexa::dashboards {
 
+// The member of a device's alert record that holds the alert's category key;
+// the device names it so.
+inline constexpr const char* ALERT_CATEGORY_MEMBER = "_type_spec";
+
 class AlertRowBuilder {
 public:
   // The declared sizes of the text columns; longer texts are refused rather

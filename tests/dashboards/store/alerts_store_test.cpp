@@ -126,7 +126,7 @@ TEST(AlertRowBuilderTest, RefusesRecordsUnfitToStore) {
       {"_data_ts far in the future", with("_data_ts", 1e300)},
       {"title a number", with("title", 42)},
       {"message an object", with("message", QJsonObject{{"a", 1}})},
-      {"_type_spec a list", with("_type_spec", QJsonArray{"x"})},
+      {"category a list", with(ALERT_CATEGORY_MEMBER, QJsonArray{"x"})},
       {"title too long", with("title", QString(129, 't'))},
       {"message too long", with("message", QString(513, 'm'))},
       {"_data a text", with("_data", "tags")},

@@ -12,7 +12,7 @@ QJsonObject alert_record(const AlertSpec& spec) {
       {"_data_ts", spec.ts},
       {"title", spec.title},
       {"message", spec.message},
-      {"_type_spec", spec.type},
+      {ALERT_CATEGORY_MEMBER, spec.type},
       {"_data", QJsonObject{{"tags", QJsonObject{{"pipeline", "entrance"}, {"source", "stream1"}}},
                             {"attachments", spec.attachments}}}};
 }

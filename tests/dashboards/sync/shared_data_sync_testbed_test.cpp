@@ -20,6 +20,7 @@
 #include "api/connection_lookup.h"
 #include "conn/secured_connection_manager.h"
 #include "core/settings.h"
+#include "dashboards/store/alert_row_builder.h"
 #include "dashboards/store/alerts_data_sync.h"
 #include "dashboards/sync/shared_data_sync.h"
 #include "support/device_testbed.h"
@@ -139,7 +140,7 @@ protected:
     const QJsonObject alert{{"_data_ts", static_cast<double>(QDateTime::currentMSecsSinceEpoch())},
                             {"title", title},
                             {"message", "published by the test"},
-                            {"_type_spec", "object_in_zone"}};
+                            {ALERT_CATEGORY_MEMBER, "object_in_zone"}};
     const int port = connection(index)->local_mqtt_port.value_or(-1);
     const int code = QProcess::execute(
         "mosquitto_pub", {"-h", "localhost", "-p", QString::number(port), "-t", topic, "-m",
