@@ -13,8 +13,6 @@
 #include "dashboards/registry/dashboard_types.h"
 #include "shell/help_engine.h"
 #include "shell/help_shortcut.h"
-#include "shell/main_area.h"
-#include "shell/main_area_window.h"
 #include "shell/shell_window.h"
 #include "shell/tree.h"
 #include "shell/window_openers.h"
@@ -154,7 +152,7 @@ void TreeDashboards::delete_dashboard(const QJsonObject& record) {
     dialogs_.warning(this, tr(DELETE_TITLE), tr("Default dashboard cannot be deleted: ") + name);
     return;
   }
-  if (is_dashboard_open(record)) {
+  if (shell::is_alerts_dashboard_opened(record)) {
     dialogs_.information(this, tr(DELETE_TITLE), tr("Please close dashboard first: ") + name);
     return;
   }
@@ -168,22 +166,6 @@ void TreeDashboards::delete_dashboard(const QJsonObject& record) {
     qCWarning(LOG_DASHBOARDS).noquote() << error.what();
     dialogs_.warning(this, tr(DELETE_TITLE), QString::fromUtf8(error.what()));
   }
-}
-
-// The window's id hashes the name it was opened under, so a dashboard renamed
-// while open no longer has the id its tree item gives; the open windows are
-// therefore also compared by type and instance.
-bool TreeDashboards::is_dashboard_open(const QJsonObject& record) {
-  if (shell::is_alerts_dashboard_opened(record)) return true;
-  shell::ShellWindow* shell = shell::find_shell_window();
-  if (!shell || !shell->get_main_area()) return false;
-  const auto windows = shell->get_main_area()->get_all_widgets();
-  return std::any_of(windows.begin(), windows.end(), [&](const shell::MainAreaWindow* window) {
-    const QJsonObject& config = window->config();
-    return window->window_class() == QLatin1String(shell::ALERTS_DASHBOARD_WINDOW_CLASS) &&
-           config.value("d_type") == record.value("d_type") &&
-           config.value("d_instance") == record.value("d_instance");
-  });
 }
 
 void TreeDashboards::changeEvent(QEvent* event) {

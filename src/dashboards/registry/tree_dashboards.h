@@ -43,7 +43,6 @@ private:
   void show_context_menu(const QPoint& position);
   void item_double_clicked(QTreeWidgetItem* item);
   void delete_dashboard(const QJsonObject& record);
-  static bool is_dashboard_open(const QJsonObject& record);
 
   TreeDashboardsDialogs dialogs_;
   shell::Tree* tree_ = nullptr;
