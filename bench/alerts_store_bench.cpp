@@ -1,12 +1,13 @@
 // The alerts store at size. Ingest: 100,000 alert records as a pull gets
-// them (the JSON answer parsed, each record checked and turned into a row,
-// stored in transactions of 32 as the pull's notification batches are),
-// beside the sqlite3 shell importing the same rows in one transaction into
-// the same schema. Dashboard: a store of 1,000,000 alerts across 50 devices;
-// the first page as a dashboard loads it (a model with its filter: the count
-// and the first 128 rows), the next page, and a two-word search. Prints the
-// medians against the targets (ingest >= 100,000 rows/s; first page < 50 ms,
-// next page < 20 ms, search < 200 ms), and how many alerts the search found.
+// them (the JSON answer parsed, then the pull's own storing: each record
+// checked and turned into a row, stored in the pull's transactions, its
+// notifications sent without their pauses), beside the sqlite3 shell
+// importing the same rows in one transaction into the same schema; then the
+// time the word index takes to catch up behind it. Dashboard: a store of 1,000,000 alerts across 50
+// devices; the first page as a dashboard loads it (a model with its filter: the count and the first
+// 128 rows), the next page, and a two-word search. Prints the medians against the targets (ingest
+// >= 100,000 rows/s; first page < 50 ms, next page < 20 ms, search < 200 ms), and how many alerts
+// the search found.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,7 +38,6 @@ constexpr int INGEST_ROUNDS = 3;
 constexpr int STORE_ROWS = 1000000;
 constexpr int DEVICES = 50;
 constexpr int PAGE_ROUNDS = 9;
-constexpr int BATCH = AlertsDataSync::NOTIFY_ABOUT_SYNC_EVERY;
 const QString SQLITE3 = QStringLiteral("/usr/bin/sqlite3");
 const QStringList CATEGORIES{"zone_person", "zone_person_alert", "line_crossing", "tampering"};
 // Sixteen kinds of alert, one of them about an open door, and eight regions,
@@ -79,38 +79,41 @@ QByteArray pull_answer(int rows) {
       .toJson(QJsonDocument::Compact);
 }
 
-// A fresh store (the schema made as the console makes it) in `folder`.
-QString fresh_store(const QString& folder) {
+AlertsDataSyncOptions store_options(const QString& folder) {
   AlertsDataSyncOptions options;
   options.folder = folder;
   options.media_cache_folder = folder + "_media_cache";
-  AlertsDataSync sync(options);
+  options.notify_pause = std::chrono::milliseconds(0);
+  return options;
+}
+
+// A fresh store (the schema made as the console makes it) in `folder`.
+QString fresh_store(const QString& folder) {
+  AlertsDataSync sync(store_options(folder));
   return sync.database_path();
 }
 
-double ingest_like_a_pull(const QByteArray& answer, const QString& path) {
-  QSqlDatabase db = AlertsDatabase::open(path, "bench_ingest");
+struct IngestRates {
+  double stored = 0;   // rows/s into the table
+  double indexed = 0;  // rows/s of the word index catching up afterwards
+};
+
+IngestRates ingest_like_a_pull(const QByteArray& answer, const QString& folder) {
+  AlertsDataSync sync(store_options(folder));
+  int stored = 0;
+  QObject::connect(&sync, &AlertsDataSync::rows_added,
+                   [&](const QString&, int count) { stored += count; });
   QElapsedTimer timer;
   timer.start();
   const QJsonArray items = QJsonDocument::fromJson(answer).object().value("_items").toArray();
-  const QDateTime now = QDateTime::currentDateTime();
-  QList<AlertRow> batch;
-  int stored = 0;
-  QString problem;
-  for (const QJsonValue& item : items) {
-    if (auto row = AlertRowBuilder::build("SN-0001", "bench", item.toObject(), now, &problem))
-      batch.append(std::move(*row));
-    if (batch.size() == BATCH) {
-      stored += AlertsDatabase::insert_rows(db, batch, {}).inserted;
-      batch.clear();
-    }
-  }
-  stored += AlertsDatabase::insert_rows(db, batch, {}).inserted;
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  db = QSqlDatabase();
-  AlertsDatabase::close_connection("bench_ingest");
+  sync.store_pulled("SN-0001", "bench", items);
+  const double store_seconds = double(timer.nsecsElapsed()) / 1e9;
+  timer.restart();
+  sync.index_words();
+  const double index_seconds = double(timer.nsecsElapsed()) / 1e9;
+  sync.close();
   if (stored != INGEST_ROWS) std::printf("  (stored %d of %d)\n", stored, INGEST_ROWS);
-  return double(stored) / seconds;
+  return {double(stored) / store_seconds, double(stored) / index_seconds};
 }
 
 QString sql_text(const QVariant& value) {
@@ -153,39 +156,27 @@ double ingest_with_the_shell(const QByteArray& script, const QString& path) {
   return INGEST_ROWS / seconds;
 }
 
-// For the breakdown only: the same store without the word index's triggers,
-// to show what the index costs each insertion.
-QString without_word_index(const QString& path) {
-  {
-    QSqlDatabase db = AlertsDatabase::open(path, "bench_schema");
-    QSqlQuery query(db);
-    for (const char* name : {"alerts_words_insert", "alerts_words_delete", "alerts_words_update"})
-      query.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
-  }
-  AlertsDatabase::close_connection("bench_schema");
-  return path;
-}
-
 void bench_ingest(const QString& root) {
   const QByteArray answer = pull_answer(INGEST_ROWS);
   const QByteArray script = import_script(answer);
-  std::vector<double> ours, shell, ours_bare, shell_bare;
+  std::vector<double> stored, indexed, overall, shell;
   for (int round = 0; round < INGEST_ROUNDS; ++round) {
-    const auto store = [&](const char* what) {
-      return fresh_store(root + QStringLiteral("/%1%2").arg(QLatin1String(what)).arg(round));
-    };
-    ours.push_back(ingest_like_a_pull(answer, store("ours")));
-    shell.push_back(ingest_with_the_shell(script, store("shell")));
-    ours_bare.push_back(ingest_like_a_pull(answer, without_word_index(store("ours_bare"))));
-    shell_bare.push_back(ingest_with_the_shell(script, without_word_index(store("shell_bare"))));
+    const IngestRates rates =
+        ingest_like_a_pull(answer, root + QStringLiteral("/ours%1").arg(round));
+    stored.push_back(rates.stored);
+    indexed.push_back(rates.indexed);
+    overall.push_back(1.0 / (1.0 / rates.stored + 1.0 / rates.indexed));
+    shell.push_back(
+        ingest_with_the_shell(script, fresh_store(root + QStringLiteral("/shell%1").arg(round))));
   }
   std::printf("Ingest of %d pulled alerts (median of %d):\n", INGEST_ROWS, INGEST_ROUNDS);
-  std::printf("  store, transactions of %d:     %9.0f rows/s  (target >= 100000) %s\n", BATCH,
-              median(ours), median(ours) >= 100000 ? "OK" : "MISSED");
+  std::printf("  store, transactions of %d:      %9.0f rows/s  (target >= 100000) %s\n",
+              AlertsDataSync::PULL_TRANSACTION, median(stored),
+              median(stored) >= 100000 ? "OK" : "MISSED");
   std::printf("  sqlite3 shell, one transaction: %9.0f rows/s  (store/shell %.2f)\n", median(shell),
-              median(ours) / median(shell));
-  std::printf("  without the word index: store %.0f rows/s, shell %.0f rows/s (store/shell %.2f)\n",
-              median(ours_bare), median(shell_bare), median(ours_bare) / median(shell_bare));
+              median(stored) / median(shell));
+  std::printf("  word index catching up after:   %9.0f rows/s  (stored and indexed: %.0f rows/s)\n",
+              median(indexed), median(overall));
 }
 
 void fill_large_store(const QString& path) {
@@ -202,6 +193,8 @@ void fill_large_store(const QString& path) {
     }
   }
   AlertsDatabase::insert_rows(db, batch, {});
+  while (AlertsDatabase::index_words(db, 100000) > 0) {
+  }
   db = QSqlDatabase();
   AlertsDatabase::close_connection("bench_fill");
 }
@@ -247,10 +240,7 @@ void print_pages(const char* what, const PageTimes& t) {
 }
 
 void bench_dashboard(const QString& root) {
-  AlertsDataSyncOptions options;
-  options.folder = root + "/large";
-  options.media_cache_folder = root + "/large_media_cache";
-  AlertsDataSync sync(options);
+  AlertsDataSync sync(store_options(root + "/large"));
   QElapsedTimer timer;
   timer.start();
   fill_large_store(sync.database_path());
@@ -261,6 +251,10 @@ void bench_dashboard(const QString& root) {
   std::printf("Dashboard pages (median of %d, word index: FTS5 trigram):\n", PAGE_ROUNDS);
   print_pages("all 50 devices, all categories",
               page_times(sync, all_devices.join(','), CATEGORIES.join(',')));
+  // More devices than a search scans through the filter's own index, fewer
+  // than all: the word index, then the filter on each row it found.
+  print_pages("25 devices, all categories",
+              page_times(sync, all_devices.mid(0, 25).join(','), CATEGORIES.join(',')));
   print_pages("5 devices, 1 category",
               page_times(sync, all_devices.mid(0, 5).join(','), CATEGORIES[2]));
   sync.close();
@@ -277,7 +271,9 @@ int main(int argc, char** argv) {
     std::printf("%s is missing (Debian package sqlite3)\n", qPrintable(SQLITE3));
     return 1;
   }
-  bench_ingest(dir.path());
-  bench_dashboard(dir.path());
+  // "--ingest" or "--dashboard" runs that half alone.
+  const QStringList arguments = app.arguments().mid(1);
+  if (!arguments.contains("--dashboard")) bench_ingest(dir.path());
+  if (!arguments.contains("--ingest")) bench_dashboard(dir.path());
   return 0;
 }

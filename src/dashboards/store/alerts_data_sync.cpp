@@ -234,10 +234,23 @@ void AlertsDataSync::pull_device(QSqlDatabase& db, SyncDevice& device) {
       throw api::BadAnswerError(QStringLiteral("Alerts of %1: no _items").arg(serial));
     insert_pulled(db, serial, connection->connection_name.value_or(QString()), items.toArray());
     device.sync_pull_status = SyncStatus::OK;
+    index_words(db);
   } catch (const std::exception& error) {
     qCWarning(LOG_DASHBOARDS).noquote()
         << QStringLiteral("Pull of %1 failed: %2").arg(serial, error.what());
     device.sync_pull_status = SyncStatus::DATA_PROBLEM;
+  }
+}
+
+void AlertsDataSync::store_pulled(const QString& serial, const QString& device_name,
+                                  const QJsonArray& items) {
+  if (!begin_work()) return;
+  const auto finish = qScopeGuard([this] { end_work(); });
+  try {
+    ThreadConnection connection(database_path_);
+    insert_pulled(connection.db(), serial, device_name, items);
+  } catch (const std::exception& error) {
+    qCWarning(LOG_DASHBOARDS).noquote() << error.what();
   }
 }
 
@@ -250,17 +263,15 @@ void AlertsDataSync::insert_pulled(QSqlDatabase& db, const QString& serial,
   QList<AlertRow> batch;
   qsizetype next = 0;
   while (next < items.size() && !is_closing()) {
-    // Each batch is just big enough to reach the next notification, so
-    // rows_added comes after exactly every `every` insertions.
     batch.clear();
-    while (next < items.size() && batch.size() < every - pending) {
+    while (next < items.size() && batch.size() < PULL_TRANSACTION) {
       const QJsonValue item = items.at(next++);
       QString problem = QStringLiteral("not an object");
-      const auto row = item.isObject() ? AlertRowBuilder::build(serial, device_name,
-                                                                item.toObject(), now, &problem)
-                                       : std::nullopt;
+      auto row = item.isObject()
+                     ? AlertRowBuilder::build(serial, device_name, item.toObject(), now, &problem)
+                     : std::nullopt;
       if (row) {
-        batch.append(*row);
+        batch.append(std::move(*row));
       } else {
         qCWarning(LOG_DASHBOARDS).noquote() << QStringLiteral("Alert record %1 of %2 skipped: %3")
                                                    .arg(next - 1)
@@ -272,14 +283,33 @@ void AlertsDataSync::insert_pulled(QSqlDatabase& db, const QString& serial,
       qCWarning(LOG_DASHBOARDS).noquote()
           << QStringLiteral("Alerts of %1 not stored: %2").arg(serial, outcome.error);
     }
+    // The views hear of the committed rows `every` at a time, with time to
+    // refresh between, as when each batch was its own transaction.
     pending += outcome.inserted;
-    if (pending >= every) {
-      Q_EMIT rows_added(serial, pending);
-      pending = 0;
+    while (pending >= every && !is_closing()) {
+      Q_EMIT rows_added(serial, every);
+      pending -= every;
       QThread::msleep(qulonglong(options_.notify_pause.count()));
     }
   }
   Q_EMIT rows_added(serial, pending);
+}
+
+void AlertsDataSync::index_words() {
+  if (!begin_work()) return;
+  const auto finish = qScopeGuard([this] { end_work(); });
+  try {
+    ThreadConnection connection(database_path_);
+    index_words(connection.db());
+  } catch (const std::exception& error) {
+    qCWarning(LOG_DASHBOARDS).noquote() << error.what();
+  }
+}
+
+void AlertsDataSync::index_words(QSqlDatabase& db) {
+  // A transaction at a time, so marks and live alerts get the lock between.
+  while (!is_closing() && AlertsDatabase::index_words(db) > 0) {
+  }
 }
 
 // --- live alerts -------------------------------------------------------------
@@ -328,7 +358,7 @@ void AlertsDataSync::drain_live_queue() {
       std::lock_guard lock(live_lock_);
       if (live_queue_.isEmpty()) {
         draining_ = false;
-        return;
+        break;
       }
       const qsizetype take = std::min(LIVE_BATCH, live_queue_.size());
       batch = live_queue_.first(take);
@@ -356,6 +386,8 @@ void AlertsDataSync::drain_live_queue() {
     }
     for (const QString& serial : serials) Q_EMIT rows_added(serial, added.value(serial));
   }
+  // Alerts arriving meanwhile start a drain of their own.
+  if (connection) index_words(connection->db());
 }
 
 // --- attachments -------------------------------------------------------------

@@ -67,6 +67,10 @@ class AlertsDataSync : public QObject {
 
 public:
   static constexpr int NOTIFY_ABOUT_SYNC_EVERY = 32;
+  // Rows per write transaction of a pull: a commit per 32 rows wrote the
+  // same index pages again each time, at a third of the rate; 512 rows hold
+  // the write lock for about 25 ms, so a mark set meanwhile waits no longer.
+  static constexpr int PULL_TRANSACTION = 512;
 
   // Creates the folders and initialises the database (schema, indexes). A
   // database that cannot be opened or read as one is moved aside as
@@ -84,6 +88,13 @@ public:
   // Pool threads (blocking). Stores one record received on the device's
   // event bus under the connection's name.
   void synchronize_received_alert(const QString& serial, const QJsonObject& record);
+  // Pool threads (blocking). Stores the records of one pull answer in
+  // transactions of PULL_TRANSACTION rows; after each, rows_added for every
+  // notify_every rows it added, each followed by notify_pause.
+  void store_pulled(const QString& serial, const QString& device_name, const QJsonArray& items);
+  // Pool threads (blocking). Brings the word index up to the newest row
+  // (pulls and live stores call it after their writes).
+  void index_words();
   // Pool threads (blocking). Downloads the attachments of one stored record.
   void synchronize_remote_alert_attachments(double created_timestamp, const QString& serial);
 
@@ -128,6 +139,7 @@ private:
   void pull_device(QSqlDatabase& db, SyncDevice& device);
   void insert_pulled(QSqlDatabase& db, const QString& serial, const QString& device_name,
                      const QJsonArray& items);
+  void index_words(QSqlDatabase& db);
   void drain_live_queue();
   void download_attachments(QSqlDatabase& db, QSqlRecord record);
 

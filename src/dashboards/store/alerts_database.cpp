@@ -1,11 +1,13 @@
 #include "dashboards/store/alerts_database.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include "dashboards/dashboards_logging.h"
+#include "dashboards/store/sqlite_statement.h"
 
 namespace corvexa::dashboards {
 namespace {
@@ -63,23 +65,32 @@ QStringList schema_statements() {
 
 // Word search over title and message. Trigrams serve LIKE '%word%' with the
 // meaning of a plain LIKE (ASCII case folded), which on a large store a scan
-// of lower(title) cannot do in time. The index holds no text of its own: it
+// of the titles cannot do in time. The index holds no text of its own: it
 // points at the alerts' rowids, so the store must never be VACUUMed (that
-// may renumber them); triggers keep it in step with every write.
+// may renumber them).
+//
+// Indexing a row costs several times storing it, so inserts leave it to
+// index_words(), which indexes everything above `indexed_to` in large
+// transactions behind the writers; searches scan that short tail themselves.
+// Only a row whose rowid is at or below the mark (SQLite reuses the highest
+// rowid after a delete) is indexed at once by its trigger.
 QStringList word_index_statements() {
   return {
       QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS alerts_words USING fts5("
                      "title, message, content='alerts', content_rowid='rowid', "
                      "tokenize='trigram')"),
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_insert AFTER INSERT ON alerts "
+                     "WHEN new.rowid <= (SELECT indexed_to FROM alerts_words_state) "
                      "BEGIN INSERT INTO alerts_words(rowid, title, message) "
                      "VALUES (new.rowid, new.title, new.message); END"),
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_delete AFTER DELETE ON alerts "
+                     "WHEN old.rowid <= (SELECT indexed_to FROM alerts_words_state) "
                      "BEGIN INSERT INTO alerts_words(alerts_words, rowid, title, message) "
                      "VALUES ('delete', old.rowid, old.title, old.message); END"),
       // Record updates set every column; only a changed text re-indexes.
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_words_update AFTER UPDATE ON alerts "
-                     "WHEN old.title IS NOT new.title OR old.message IS NOT new.message "
+                     "WHEN (old.title IS NOT new.title OR old.message IS NOT new.message) "
+                     "AND old.rowid <= (SELECT indexed_to FROM alerts_words_state) "
                      "BEGIN INSERT INTO alerts_words(alerts_words, rowid, title, message) "
                      "VALUES ('delete', old.rowid, old.title, old.message); "
                      "INSERT INTO alerts_words(rowid, title, message) "
@@ -87,18 +98,34 @@ QStringList word_index_statements() {
   };
 }
 
-// Rows per device and category, kept by triggers: a dashboard's total under
-// its filter is then a sum over a few dozen rows instead of a count over the
-// whole store, which on a large one took longer than a page may.
+// A store whose word index was kept up by triggers on every insert: its
+// index is complete, so the mark starts at its newest row; a store without
+// one starts at 0 and is indexed behind. The old triggers go in the same
+// transaction that sets the mark, or rows could be indexed twice.
+QStringList word_mark_statements(bool had_words) {
+  QStringList statements{QStringLiteral("BEGIN IMMEDIATE")};
+  if (had_words) {
+    for (const char* name : {"alerts_words_insert", "alerts_words_delete", "alerts_words_update"})
+      statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name));
+  }
+  statements << QStringLiteral("CREATE TABLE alerts_words_state (indexed_to integer NOT NULL)")
+             << QStringLiteral("INSERT INTO alerts_words_state VALUES (%1)")
+                    .arg(had_words ? QStringLiteral("(SELECT coalesce(max(rowid), 0) FROM alerts)")
+                                   : QStringLiteral("0"));
+  return statements;
+}
+
+// Rows per device and category: a dashboard's total under its filter is then
+// a sum over a few dozen rows instead of a count over the whole store, which
+// on a large one took longer than a page may. insert_rows() adds its batch's
+// rows once per device and category (a trigger per row cost nearly as much
+// as the row); triggers follow the rarer updates and deletes.
 QStringList counts_statements() {
   return {
       QStringLiteral("CREATE TABLE IF NOT EXISTS alerts_counts (serial_number text NOT NULL, "
                      "alert_type text NOT NULL, n integer NOT NULL, "
                      "PRIMARY KEY (serial_number, alert_type))"),
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_counts_insert AFTER INSERT ON alerts "
-                     "BEGIN INSERT INTO alerts_counts VALUES "
-                     "(new.serial_number, coalesce(new.alert_type, ''), 1) "
-                     "ON CONFLICT (serial_number, alert_type) DO UPDATE SET n = n + 1; END"),
+      QStringLiteral("DROP TRIGGER IF EXISTS alerts_counts_insert"),
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS alerts_counts_delete AFTER DELETE ON alerts "
                      "BEGIN UPDATE alerts_counts SET n = n - 1 WHERE serial_number = "
                      "old.serial_number AND alert_type = coalesce(old.alert_type, ''); END"),
@@ -148,6 +175,31 @@ Outcome in_write_transaction(QSqlDatabase& db, Body&& body) {
   }
   if (!outcome.ok()) control.exec(QStringLiteral("ROLLBACK"));
   return outcome;
+}
+
+// The batch's new rows added to the counts per device and category, in the
+// batch's own transaction.
+Outcome add_to_counts(QSqlDatabase& db, const QList<AlertRow>& rows,
+                      const QList<bool>& row_inserted) {
+  static const qsizetype type_column = AlertsDatabase::columns().indexOf("alert_type");
+  QMap<std::pair<QString, QString>, int> added;
+  for (qsizetype i = 0; i < rows.size() && i < row_inserted.size(); ++i) {
+    if (row_inserted[i])
+      ++added[{rows[i].serial_number, rows[i].values.value(type_column).toString()}];
+  }
+  if (added.isEmpty()) return {};
+  QSqlQuery query(db);
+  if (!query.prepare(QStringLiteral("INSERT INTO alerts_counts VALUES (?, ?, ?) "
+                                    "ON CONFLICT (serial_number, alert_type) "
+                                    "DO UPDATE SET n = n + excluded.n")))
+    return Outcome::of(query.lastError());
+  for (auto it = added.cbegin(); it != added.cend(); ++it) {
+    query.bindValue(0, it.key().first);
+    query.bindValue(1, it.key().second);
+    query.bindValue(2, it.value());
+    if (!query.exec()) return Outcome::of(query.lastError());
+  }
+  return {};
 }
 
 }  // namespace
@@ -238,11 +290,13 @@ QString AlertsDatabase::initialise(const QString& path, bool* corrupt) {
       };
       // A store made before these existed gets them filled from its rows.
       const bool had_words = exists("alerts_words");
+      const bool had_mark = exists("alerts_words_state");
       const bool had_counts = exists("alerts_counts");
-      QStringList statements = schema_statements() + word_index_statements() + counts_statements();
-      if (!had_words) {
-        statements << QStringLiteral("INSERT INTO alerts_words(alerts_words) VALUES ('rebuild')");
-      }
+      QStringList statements = schema_statements();
+      if (!had_mark) statements << word_mark_statements(had_words);
+      statements << word_index_statements();
+      if (!had_mark) statements << QStringLiteral("COMMIT");
+      statements << counts_statements();
       if (!had_counts) {
         statements << QStringLiteral(
             "INSERT INTO alerts_counts SELECT serial_number, "
@@ -275,12 +329,11 @@ InsertOutcome AlertsDatabase::insert_rows(QSqlDatabase& db, const QList<AlertRow
     QList<bool> row_inserted;
     row_inserted.reserve(rows.size());
     const Outcome outcome = in_write_transaction(db, [&]() -> Outcome {
-      QSqlQuery query(db);
-      if (!query.prepare(statement)) return Outcome::of(query.lastError());
+      SqliteStatement insert(db, statement);
+      if (!insert.ok()) return {insert.error_code(), insert.error_text()};
       for (const AlertRow& row : rows) {
-        for (qsizetype i = 0; i < row.values.size(); ++i) query.bindValue(int(i), row.values[i]);
-        if (query.exec()) {
-          const bool added = query.numRowsAffected() > 0;
+        if (insert.run(row.values)) {
+          const bool added = insert.changes() > 0;
           inserted += added ? 1 : 0;
           row_inserted.append(added);
           // A duplicate of a stored alert: refused by the primary key, as
@@ -295,7 +348,7 @@ InsertOutcome AlertsDatabase::insert_rows(QSqlDatabase& db, const QList<AlertRow
           continue;
         }
         row_inserted.append(false);
-        const Outcome failure = Outcome::of(query.lastError());
+        const Outcome failure{insert.error_code(), insert.error_text()};
         if (is_busy(failure.code) || ends_the_batch(failure.code)) return failure;
         qCDebug(LOG_DASHBOARDS).noquote()
             << QStringLiteral("Insert failed for %1 after %2 attempts with error code %3")
@@ -303,7 +356,7 @@ InsertOutcome AlertsDatabase::insert_rows(QSqlDatabase& db, const QList<AlertRow
                    .arg(attempt + 1)
                    .arg(failure.code);
       }
-      return {};
+      return add_to_counts(db, rows, row_inserted);
     });
     if (outcome.ok()) {
       result.inserted = inserted;
@@ -356,6 +409,45 @@ void AlertsDatabase::update_column(QSqlDatabase& db, double created_timestamp,
     return {};
   });
   if (!outcome.ok()) throw DatabaseError(QStringLiteral("Update failed:") + outcome.error);
+}
+
+int AlertsDatabase::index_words(QSqlDatabase& db, int most) {
+  int indexed = 0;
+  const Outcome outcome = in_write_transaction(db, [&]() -> Outcome {
+    QSqlQuery query(db);
+    // Under the write lock nobody moves the mark or adds rows meanwhile.
+    if (!query.exec(QStringLiteral("SELECT indexed_to FROM alerts_words_state")) || !query.next())
+      return Outcome::of(query.lastError());
+    const qint64 from = query.value(0).toLongLong();
+    query.finish();
+    query.prepare(
+        QStringLiteral("SELECT count(*), max(rowid) FROM (SELECT rowid FROM alerts "
+                       "WHERE rowid > ? ORDER BY rowid LIMIT ?)"));
+    query.bindValue(0, from);
+    query.bindValue(1, most);
+    if (!query.exec() || !query.next()) return Outcome::of(query.lastError());
+    indexed = query.value(0).toInt();
+    const qint64 to = query.value(1).toLongLong();
+    query.finish();
+    if (indexed == 0) return {};
+    query.prepare(
+        QStringLiteral("INSERT INTO alerts_words(rowid, title, message) "
+                       "SELECT rowid, title, message FROM alerts "
+                       "WHERE rowid > ? AND rowid <= ?"));
+    query.bindValue(0, from);
+    query.bindValue(1, to);
+    if (!query.exec()) return Outcome::of(query.lastError());
+    query.prepare(QStringLiteral("UPDATE alerts_words_state SET indexed_to = ?"));
+    query.bindValue(0, to);
+    if (!query.exec()) return Outcome::of(query.lastError());
+    return {};
+  });
+  if (!outcome.ok()) {
+    qCWarning(LOG_DASHBOARDS).noquote()
+        << QStringLiteral("Word index not brought up to date: ") + outcome.error;
+    return -1;
+  }
+  return indexed;
 }
 
 double AlertsDatabase::newest_timestamp(QSqlDatabase& db, const QString& serial) {

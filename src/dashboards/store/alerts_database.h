@@ -1,8 +1,9 @@
 #pragma once
-// The alerts table on SQLite: the schema with its indexes and the word
-// index, named connections, the process-wide write lock and the writes that
-// run under it (batched inserts retried while the database is busy, updates
-// of one record).
+// The alerts table on SQLite: the schema with its indexes, the counts per
+// device and category and the word index (kept behind the writes), named
+// connections, the process-wide write lock and the writes that run under it
+// (batched inserts retried while the database is busy, updates of one
+// record, the word index brought up to date).
 //
 // Threads: any thread, each with connections of its own (SQLite connections
 // are never shared between threads). write_lock() serialises every write of
@@ -50,6 +51,8 @@ class AlertsDatabase {
 public:
   static constexpr const char* DRIVER = "QSQLITE";
   static constexpr const char* FILE_NAME = "alerts.db";
+  // Rows indexed per transaction: a few tens of milliseconds of write lock.
+  static constexpr int WORD_INDEX_BATCH = 1024;
 
   // The table's columns in table order.
   static const QStringList& columns();
@@ -71,6 +74,10 @@ public:
   // `retry.retries` more times. Duplicates are skipped without failing.
   static InsertOutcome insert_rows(QSqlDatabase& db, const QList<AlertRow>& rows,
                                    const BusyRetry& retry);
+  // Adds to the word index at most `most` of the rows stored since it was
+  // last brought up to date, in one write transaction; how many it added
+  // (0: up to date), or -1 when it failed (logged).
+  static int index_words(QSqlDatabase& db, int most = WORD_INDEX_BATCH);
   // Sets every column of the record, matched by its key; throws
   // DatabaseError("Update failed:" + the error).
   static void update_record(QSqlDatabase& db, const QSqlRecord& record);

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "dashboards/dashboards_logging.h"
 #include "dashboards/store/alerts_data_sync.h"
@@ -77,14 +78,23 @@ void AlertsModel::do_search(const QStringList& words) {
 }
 
 QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
-  const QString off_index = for_page && pages_in_time_order_ ? QStringLiteral("+") : QString();
+  const bool in_time_order = for_page && pages_in_time_order_;
+  const QString off_index = in_time_order ? QStringLiteral("+") : QString();
   QString where = QStringLiteral("%1serial_number IN (%2) AND %1alert_type IN (%3)")
                       .arg(off_index, marks(devices_.size()), marks(categories_.size()));
   for (const QString& serial : devices_) values->append(serial);
   for (const QString& category : categories_) values->append(category);
   if (words_.isEmpty()) return where;
-  // Every word in the title, or every word in the message; the word index
-  // answers LIKE with the meaning it has on the columns themselves.
+  // Read in time order, each row is checked as it comes: the page ends after
+  // its rows, long before the index's answer would be complete.
+  if (!search_by_word_index_ || in_time_order)
+    return where + QStringLiteral(" AND ") + words_like(values);
+  where += QStringLiteral(" AND rowid IN (%1)").arg(words_in_index(values));
+  if (recheck_words_) where += QStringLiteral(" AND ") + words_like(values);
+  return where;
+}
+
+QString AlertsModel::words_like(QVariantList* values) const {
   const auto all_words_in = [&](const QString& column) {
     QStringList terms;
     for (const QString& word : words_) {
@@ -95,13 +105,34 @@ QString AlertsModel::where_clause(QVariantList* values, bool for_page) const {
   };
   const QString in_title = all_words_in(QStringLiteral("title"));
   const QString in_message = all_words_in(QStringLiteral("message"));
-  if (!search_by_word_index_)
-    return where + QStringLiteral(" AND ((%1) OR (%2))").arg(in_title, in_message);
-  where += QStringLiteral(
-               " AND rowid IN (SELECT rowid FROM alerts_words WHERE %1 UNION "
-               "SELECT rowid FROM alerts_words WHERE %2)")
-               .arg(in_title, in_message);
-  return where;
+  return QStringLiteral("((%1) OR (%2))").arg(in_title, in_message);
+}
+
+QString AlertsModel::words_in_index(QVariantList* values) const {
+  // Each word a phrase of its trigrams: found where it stands as a substring,
+  // in any case (quotes inside it doubled, so any text is one phrase).
+  const auto all_words_in = [&](const QString& column) {
+    QStringList terms;
+    for (QString word : words_)
+      terms << column + QStringLiteral(" : \"") + word.replace('"', QStringLiteral("\"\"")) +
+                   QStringLiteral("\"");
+    return terms.join(QStringLiteral(" AND "));
+  };
+  values->append(
+      QStringLiteral("(%1) OR (%2)")
+          .arg(all_words_in(QStringLiteral("title")), all_words_in(QStringLiteral("message"))));
+  const QString tail = words_like(values);
+  return QStringLiteral(
+             "SELECT rowid FROM alerts_words WHERE alerts_words MATCH ? UNION ALL "
+             "SELECT rowid FROM alerts WHERE rowid > (SELECT indexed_to FROM alerts_words_state) "
+             "AND %1")
+      .arg(tail);
+}
+
+bool AlertsModel::index_can_find_words() const {
+  return std::all_of(words_.cbegin(), words_.cend(), [](const QString& word) {
+    return word.toUcs4().size() >= 3 && !word.contains('%') && !word.contains('_');
+  });
 }
 
 int AlertsModel::count(const QString& statement, const QVariantList& values) {
@@ -133,15 +164,33 @@ int AlertsModel::store_rows() {
 
 int AlertsModel::count_rows() {
   const int filtered = filtered_rows();
-  // Reading in time order walks about page / share rows, the filter's index
-  // about share * store rows and a sort: the first wins once the share is
-  // above roughly the square root of page / store.
-  pages_in_time_order_ = qint64(filtered) * filtered >= 4LL * CHUNK_SIZE * store_rows();
+  const int stored = store_rows();
+  // A page read in time order walks about page * store / found rows of the
+  // store; read through an index it walks the rows that index holds for the
+  // filter and sorts what it found. The shorter walk wins.
+  const auto in_time_order = [stored](int found, int through_index) {
+    return qint64(CHUNK_SIZE) * stored <= qint64(found) * through_index;
+  };
+  pages_in_time_order_ = in_time_order(filtered, filtered);
   if (words_.isEmpty()) return filtered;
-  search_by_word_index_ = filtered > search_scan_limit_;
+  search_by_word_index_ = filtered > search_scan_limit_ && index_can_find_words();
+  recheck_words_ = std::any_of(words_.cbegin(), words_.cend(), [](const QString& word) {
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x7f; });
+  });
   QVariantList values;
-  const QString where = where_clause(&values, false);
-  return count(QStringLiteral("SELECT COUNT(*) FROM alerts WHERE ") + where, values);
+  int found = 0;
+  if (search_by_word_index_ && filtered == stored && !recheck_words_) {
+    // The filter lets every stored alert through: the index counts alone,
+    // without reading a row.
+    const QString in_index = words_in_index(&values);
+    found = count(QStringLiteral("SELECT count(*) FROM (%1)").arg(in_index), values);
+  } else {
+    found =
+        count(QStringLiteral("SELECT count(*) FROM alerts WHERE ") + where_clause(&values, false),
+              values);
+  }
+  pages_in_time_order_ = in_time_order(found, search_by_word_index_ ? found : filtered);
+  return found;
 }
 
 void AlertsModel::load_page() {

@@ -103,6 +103,14 @@ private:
   // device and category terms are kept off their index, so that the rows are
   // read in time order and the first page needs no sort of the whole set.
   QString where_clause(QVariantList* values, bool for_page) const;
+  // Every word in the title or every word in the message, by LIKE.
+  QString words_like(QVariantList* values) const;
+  // The same through the word index: a query of the rowids it finds and of
+  // the rows stored since it was last brought up to date.
+  QString words_in_index(QVariantList* values) const;
+  // The word index finds a word as LIKE does when it has three characters or
+  // more (a trigram) and no LIKE wildcard.
+  bool index_can_find_words() const;
 
   QPointer<AlertsDataSync> sync_;
   const QString view_id_;
@@ -126,6 +134,9 @@ private:
   bool selected_ = false;
   int search_scan_limit_ = SEARCH_SCAN_LIMIT;
   bool search_by_word_index_ = false;
+  // Words outside ASCII: the index folds more letters than LIKE does, so
+  // what it finds is checked again by LIKE.
+  bool recheck_words_ = false;
   // Pages of a filter holding a good share of the store are read in time
   // order, stopping after a page; a filter of a small share (a quiet device
   // beside busy ones) is read through its own index and sorted, so a page

@@ -7,5 +7,6 @@ list(APPEND DASHBOARDS_SOURCES
   store/alerts_database.cpp store/alerts_database.h
   store/alerts_model.cpp store/alerts_model.h
   store/attachment_file.cpp store/attachment_file.h
+  store/sqlite_statement.cpp store/sqlite_statement.h
   store/sync_status.cpp store/sync_status.h
 )

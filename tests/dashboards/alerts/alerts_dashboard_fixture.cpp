@@ -92,26 +92,33 @@ std::unique_ptr<AlertsDashboardMainWidget> AlertsDashboardFixture::open(const QJ
 void AlertsDashboardFixture::insert(const Alert& alert) {
   QSqlDatabase db = QSqlDatabase::contains(INSERT_CONNECTION)
                         ? QSqlDatabase::database(INSERT_CONNECTION)
-                        : QSqlDatabase::addDatabase("QSQLITE", INSERT_CONNECTION);
-  if (!db.isOpen()) {
-    db.setDatabaseName(sync_->alerts()->database_path());
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-  }
-  QSqlQuery query(db);
-  ASSERT_TRUE(query.prepare(
-      "INSERT INTO alerts (created_timestamp, serial_number, device_name, title, message, "
-      "alert_type, alert_tags, received_at, created_at, attachments_status, attachments, is_read, "
-      "attachments_processed, is_favorite, attachments_processed_size) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+                        : AlertsDatabase::open(sync_->alerts()->database_path(), INSERT_CONNECTION);
   const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(alert.created_timestamp));
-  for (const QVariant& value :
-       {QVariant(alert.created_timestamp), QVariant(alert.serial), QVariant("Gate"),
-        QVariant(alert.title), QVariant(alert.message), QVariant(alert.alert_type),
-        QVariant(alert.tags), QVariant(QDateTime::currentDateTime()), QVariant(created),
-        QVariant(alert.attachments_status), QVariant(QString()), QVariant(alert.is_read),
-        QVariant(alert.attachments_processed), QVariant(alert.is_favorite)})
-    query.addBindValue(value);
-  ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+  const QVariant null_text{QMetaType::fromType<QString>()};
+  const QVariant null_double{QMetaType::fromType<double>()};
+  AlertRow row;
+  row.created_timestamp = alert.created_timestamp;
+  row.serial_number = alert.serial;
+  row.values = {alert.created_timestamp,
+                alert.serial,
+                QStringLiteral("Gate"),
+                alert.title,
+                alert.message,
+                alert.alert_type,
+                alert.tags,
+                QDateTime::currentDateTime(),
+                created,
+                alert.attachments_status,
+                QString(),
+                alert.is_read,
+                null_double,
+                null_double,
+                alert.attachments_processed,
+                null_text,
+                alert.is_favorite,
+                0};
+  const InsertOutcome outcome = AlertsDatabase::insert_rows(db, {row}, {});
+  ASSERT_EQ(outcome.inserted, 1) << outcome.error.toStdString();
 }
 
 void AlertsDashboardFixture::announce(const QString& serial, int count) {

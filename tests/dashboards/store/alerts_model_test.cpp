@@ -119,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Filters, AlertsModelPagingTest, ::testing::Bool(),
                            return std::string(info.param ? "BesideABusyDevice" : "WholeStore");
                          });
 
-TEST_F(AlertsModelTest, SearchNeedsEveryWordInTheTitleOrEveryWordInTheMessage) {
+// The three ways of searching: through the filter's own index (a small
+// filter), and through the word index (a filter over more rows than the
+// limit) once it holds the rows and while they are still behind it.
+enum class SearchWay { FILTER_INDEX, WORD_INDEX, WORD_INDEX_BEHIND };
+
+class AlertsModelSearchTest : public AlertsModelTest,
+                              public ::testing::WithParamInterface<SearchWay> {};
+
+TEST_P(AlertsModelSearchTest, EveryWordInTheTitleOrEveryWordInTheMessageAsLikeFindsThem) {
   insert("SN-A", {
                      {1, "Door open at the entrance", "nothing to add"},
                      {2, "Door", "open"},  // words split between the two
@@ -127,31 +135,49 @@ TEST_F(AlertsModelTest, SearchNeedsEveryWordInTheTitleOrEveryWordInTheMessage) {
                      {4, "Open the window", "door closed"},
                      {5, "Doorway reopened", "-"},  // substrings count, as with LIKE
                      {6, "Vehicles", "none"},
+                     {7, "Zone_1 crowded", "-"},
+                     {8, "Zone11 quiet", "-"},  // "_" is LIKE's any character
+                     {9, "Say \"quoted\" twice", "-"},
+                     {10, "T\u00fcr offen", "-"},  // LIKE folds ASCII letters only
+                     {11, "T\u00dcR OFFEN", "-"},
                  });
+  if (GetParam() != SearchWay::WORD_INDEX_BEHIND) store_->index_words();
   struct Case {
     QStringList words;
     QList<double> expected;
   };
   const Case cases[] = {
-      {{"door", "open"}, {5, 3, 1}},     {{"DOOR"}, {5, 4, 3, 2, 1}},
+      {{"door", "open"}, {5, 3, 1}},
+      {{"DOOR"}, {5, 4, 3, 2, 1}},
       {{"op"}, {5, 4, 3, 2, 1}},  // shorter than a trigram
-      {{"door", "", "open"}, {5, 3, 1}}, {{"window", "closed"}, {}},
-      {{}, {6, 5, 4, 3, 2, 1}},
+      {{"door", "", "open"}, {5, 3, 1}},
+      {{"window", "closed"}, {}},
+      {{"zone_1"}, {8, 7}},
+      {{"\"quoted\""}, {9}},
+      {{"T\u00dcR"}, {10}},  // the word lower-cased, "\u00dc" kept in the title
+      {{"t\u00fcr", "off"}, {10}},
+      {{}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
   };
-  // Both ways of searching: through the filter's index (a small filter) and
-  // through the word index (a filter over more rows than the limit).
-  for (const int scan_limit : {AlertsModel::SEARCH_SCAN_LIMIT, 0}) {
-    AlertsModel* m = model("SN-A", "zone_person");
-    m->set_search_scan_limit(scan_limit);
-    for (const Case& c : cases) {
-      const std::string name =
-          c.words.join('+').toStdString() + " limit " + std::to_string(scan_limit);
-      m->do_search(c.words);
-      EXPECT_EQ(timestamps(*m), c.expected) << name;
-      EXPECT_EQ(m->get_total_row_count(), c.expected.size()) << name;
-    }
+  AlertsModel* m = model("SN-A", "zone_person");
+  if (GetParam() != SearchWay::FILTER_INDEX) m->set_search_scan_limit(0);
+  for (const Case& c : cases) {
+    const std::string name = c.words.join('+').toStdString();
+    m->do_search(c.words);
+    EXPECT_EQ(timestamps(*m), c.expected) << name;
+    EXPECT_EQ(m->get_total_row_count(), c.expected.size()) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, AlertsModelSearchTest,
+                         ::testing::Values(SearchWay::FILTER_INDEX, SearchWay::WORD_INDEX,
+                                           SearchWay::WORD_INDEX_BEHIND),
+                         [](const ::testing::TestParamInfo<SearchWay>& info) {
+                           switch (info.param) {
+                             case SearchWay::FILTER_INDEX: return std::string("FilterIndex");
+                             case SearchWay::WORD_INDEX: return std::string("WordIndex");
+                             default: return std::string("WordIndexBehind");
+                           }
+                         });
 
 TEST_F(AlertsModelTest, MarksReachEveryModelShowingTheRecord) {
   insert("SN-A", {{1}, {2}});

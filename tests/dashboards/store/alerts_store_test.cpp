@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <ctime>
@@ -95,12 +96,90 @@ TEST_F(AlertsStoreTest, StoredRowHoldsTheRecordAndALocalCreatedAt) {
   tzset();
 }
 
+// The store binds its rows itself; they must read back as they did when Qt's
+// driver wrote them: the same storage class and value in every column.
+TEST_F(AlertsStoreTest, RowsAreStoredAsQtsDriverStoresThem) {
+  QString problem;
+  const auto row = AlertRowBuilder::build(
+      "SN-1", "Gate \u00e9", alert_record({1709647629123.5, "T\u00fcr", "", "zone_person"}),
+      QDateTime::currentDateTime(), &problem);
+  ASSERT_TRUE(row) << problem.toStdString();
+  QVariantList values = row->values;
+  values[7] = QVariant(QByteArray("\x01\x02"));  // a blob, bound as one by both
+  values[10] = QVariant(QString());              // a null text
+  QList<AlertRow> ours{*row};
+  ours[0].values = values;
+  {
+    QSqlDatabase db = AlertsDatabase::open(store_->database_path(), "both");
+    ASSERT_EQ(AlertsDatabase::insert_rows(db, ours, {}).inserted, 1);
+    QSqlQuery query(db);
+    query.prepare(
+        "INSERT INTO alerts VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    values[1] = QStringLiteral("SN-2");
+    for (const QVariant& value : values) query.addBindValue(value);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    for (const QString& column : AlertsDatabase::columns()) {
+      ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(%1), quote(%1) FROM alerts "
+                                            "ORDER BY serial_number")
+                                 .arg(column)));
+      QStringList seen;
+      while (query.next()) seen << query.value(0).toString() + " " + query.value(1).toString();
+      ASSERT_EQ(seen.size(), 2);
+      if (column != "serial_number") {
+        EXPECT_EQ(seen[0].toStdString(), seen[1].toStdString()) << column.toStdString();
+      }
+    }
+  }
+  AlertsDatabase::close_connection("both");
+}
+
 TEST_F(AlertsStoreTest, DuplicatesAreSkippedWithoutFailingTheBatch) {
   ASSERT_EQ(insert("SN-1", {{1000}, {2000}}), 2);
   // The same timestamps again, between new ones, and one for another device.
   EXPECT_EQ(insert("SN-1", {{500}, {1000}, {1500}, {2000}, {2500}}), 3);
   EXPECT_EQ(insert("SN-2", {{1000}}), 1);
   EXPECT_EQ(row_count(), 6);
+  // The kept counts dashboards total from: duplicates add nothing.
+  EXPECT_EQ(number("SELECT n FROM alerts_counts WHERE serial_number = 'SN-1'"), 5);
+  EXPECT_EQ(number("SELECT SUM(n) FROM alerts_counts"), 6);
+}
+
+// The word index is brought up to date behind the writes; a row whose rowid
+// SQLite hands out again after a delete is indexed at once; a store whose
+// index was kept by a trigger on every insert keeps it.
+TEST_F(StoreFixture, WordIndexFollowsTheWritesWithoutGapsOrRowsIndexedTwice) {
+  make_store(options());
+  const QString path = store_->database_path();
+  store_.reset();
+  {
+    // An older store: no mark, an insert trigger that indexed every row, and
+    // two rows it indexed.
+    QSqlDatabase db = AlertsDatabase::open(path, "older");
+    QSqlQuery query(db);
+    for (const char* statement :
+         {"DROP TABLE alerts_words_state", "DROP TRIGGER alerts_words_insert",
+          "CREATE TRIGGER alerts_words_insert AFTER INSERT ON alerts BEGIN INSERT INTO "
+          "alerts_words(rowid, title, message) VALUES (new.rowid, new.title, new.message); END",
+          "INSERT INTO alerts (created_timestamp, serial_number, title, message, alert_type) "
+          "VALUES (100, 'SN-1', 'Door', '-', 'zone_person'), "
+          "(200, 'SN-1', 'Door', '-', 'zone_person')"})
+      ASSERT_TRUE(query.exec(statement)) << statement;
+  }
+  AlertsDatabase::close_connection("older");
+  make_store(options());
+  const auto found = [&] {
+    return number("SELECT count(*) FROM alerts_words WHERE alerts_words MATCH 'door'");
+  };
+  EXPECT_EQ(found(), 2);
+  ASSERT_EQ(insert("SN-1", {{1000}, {2000}, {3000}}), 3);
+  EXPECT_EQ(found(), 2) << "left to the indexing behind";
+  store_->index_words();
+  EXPECT_EQ(found(), 5);
+  // The newest row deleted: the next insert gets its rowid, below the mark.
+  ASSERT_EQ(number("DELETE FROM alerts WHERE created_timestamp = 3000"), 0);
+  EXPECT_EQ(found(), 4);
+  ASSERT_EQ(insert("SN-1", {{4000}}), 1);
+  EXPECT_EQ(found(), 5) << "indexed by its trigger";
 }
 
 TEST(AlertRowBuilderTest, RefusesRecordsUnfitToStore) {

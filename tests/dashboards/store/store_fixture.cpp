@@ -56,15 +56,18 @@ int StoreFixture::insert(const QString& serial, const QList<AlertSpec>& specs) {
 }
 
 int StoreFixture::row_count(const QString& where) {
-  int count = -1;
+  return number("SELECT COUNT(*) FROM alerts WHERE " + where);
+}
+
+int StoreFixture::number(const QString& statement) {
+  int result = -1;
   {
     QSqlDatabase db = AlertsDatabase::open(store_->database_path(), "fixture_reader");
     QSqlQuery query(db);
-    if (query.exec("SELECT COUNT(*) FROM alerts WHERE " + where) && query.next())
-      count = query.value(0).toInt();
+    if (query.exec(statement)) result = query.next() ? query.value(0).toInt() : 0;
   }
   AlertsDatabase::close_connection("fixture_reader");
-  return count;
+  return result;
 }
 
 }  // namespace corvexa::dashboards::test

@@ -34,6 +34,8 @@ protected:
   // Writes the records of one serial straight into the table; the count added.
   int insert(const QString& serial, const QList<AlertSpec>& specs);
   int row_count(const QString& where = QStringLiteral("1"));
+  // The number one statement gives (-1 when it fails); or runs it for its effect.
+  int number(const QString& statement);
 
   QTemporaryDir dir_;
   std::unique_ptr<AlertsDataSync> store_;
