@@ -54,16 +54,25 @@ protected:
   void publish(const QString& topic, const QByteArray& payload) {
     ASSERT_TRUE(broker_.publish(topic, payload));
   }
-  // Many messages through one mosquitto_pub, one line each.
+  // Many messages through one mosquitto_pub, one line each. Its line mode
+  // sometimes never exits after the end of its input (a race at disconnect in
+  // the client), so the test waits for the messages, not for the process;
+  // TearDown ends whatever is left.
   void publish_lines(const QString& topic, int first, int count) {
     QByteArray lines;
     for (int i = first; i < first + count; ++i) lines += QByteArray::number(i) + '\n';
-    QProcess pub;
-    pub.start("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(broker_.port()), "-q", "0",
-                                "-t", topic, "-l"});
-    pub.write(lines);
-    pub.closeWriteChannel();
-    ASSERT_TRUE(pub.waitForFinished(WAIT_MS));
+    auto& pub = publishers_.emplace_back(std::make_unique<QProcess>());
+    pub->start("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(broker_.port()), "-q",
+                                 "0", "-t", topic, "-l"});
+    ASSERT_TRUE(pub->waitForStarted(WAIT_MS));
+    pub->write(lines);
+    pub->closeWriteChannel();
+  }
+  void TearDown() override {
+    for (auto& pub : publishers_) {
+      pub->kill();
+      pub->waitForFinished(WAIT_MS);
+    }
   }
   static QStringList payload_lines(const MqttFilterPage* page) {
     QStringList shown;
@@ -78,6 +87,7 @@ protected:
 
   test::LocalBroker broker_;
   std::unique_ptr<MQTTViewer> viewer_;
+  std::vector<std::unique_ptr<QProcess>> publishers_;
 };
 
 TEST_F(MqttViewerBrokerTest, TopicsAppearLevelByLevelWithTheirCounts) {
