@@ -40,6 +40,8 @@ MainArea::MainArea(QWidget* parent) : QWidget(parent) {
 int MainArea::add_widget(MainAreaWindow* window, const QString& title, const QIcon& tab_icon,
                          bool close_button_visible) {
   const int index = tabs_->addTab(window, title);
+  connect(window, &MainAreaWindow::window_name_changed, this,
+          [this, window](const QString& name) { retitle(window, name); });
   tabs_->setCurrentIndex(index);
   if (!tab_icon.isNull()) tabs_->setTabIcon(index, tab_icon);
   if (!close_button_visible) tabs_->remove_close_button(index);
@@ -92,6 +94,15 @@ void MainArea::set_focus_in_main_area(double unique_id) {
       tabs_->setCurrentWidget(window);
     }
     return;
+  }
+}
+
+void MainArea::retitle(MainAreaWindow* window, const QString& title) {
+  const int index = tabs_->indexOf(window);
+  if (index >= 0) {
+    tabs_->setTabText(index, title);
+  } else if (DetachedWindow* detached = find_content_widget_parent(window)) {
+    detached->setWindowTitle(title);  // and the tab's, once it comes back
   }
 }
 

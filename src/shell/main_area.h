@@ -57,6 +57,8 @@ Q_SIGNALS:
 
 private:
   void on_current_changed(int index);
+  // The title of the window's tab, or of its detached window.
+  void retitle(MainAreaWindow* window, const QString& title);
 
   DetachableTabWidget* tabs_ = nullptr;
   WindowPersistence* persistence_ = nullptr;

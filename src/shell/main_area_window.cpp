@@ -71,4 +71,10 @@ void MainAreaWindow::restoreSplitter() {
   if (splitter_ && !splitter_state_.isEmpty()) splitter_->restoreState(splitter_state_);
 }
 
+void MainAreaWindow::set_window_name(const QString& name) {
+  if (name == window_name_) return;
+  window_name_ = name;
+  Q_EMIT window_name_changed(name);
+}
+
 }  // namespace corvexa::shell

@@ -25,7 +25,9 @@ public:
   // The themed path of the icon as it was when the window was made.
   QString icon_name() const { return icon_name_; }
   QString window_name() const { return window_name_; }
-  void set_window_name(const QString& name) { window_name_ = name; }
+  // A window renamed while open (a dashboard) announces it; its tab or
+  // detached window takes the new name as its title.
+  void set_window_name(const QString& name);
   // 0 until build() ran.
   double unique_id() const { return unique_id_; }
 
@@ -47,6 +49,10 @@ public:
   // than once.
   virtual void stop() {}
 
+Q_SIGNALS:
+  void window_name_changed(const QString& name);
+
+public:
   // Windows that play recordings move to this moment (an alert's time);
   // the others ignore it.
   virtual void go_to_time(const QDateTime& time) { Q_UNUSED(time); }

@@ -200,6 +200,20 @@ TEST_F(MainAreaTest, ClosingADetachedWindowReattachesItAsTheLastCurrentTab) {
   EXPECT_TRUE(tabs()->has_close_button(2));
 }
 
+TEST_F(MainAreaTest, ARenamedWindowRetitlesItsTabOrDetachedWindow) {
+  add("a");
+  auto* dashboard = add("Gate alerts");
+  dashboard->set_window_name("Gate and yard alerts");
+  EXPECT_EQ(tab_titles(), (QStringList{"a", "Gate and yard alerts"}));
+
+  shell::DetachedWindow* detached = tabs()->detachTab(1, QPoint());
+  dashboard->set_window_name("Yard alerts");
+  EXPECT_EQ(detached->windowTitle(), "Yard alerts");
+  detached->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tab_titles(), (QStringList{"a", "Yard alerts"}));
+}
+
 TEST_F(MainAreaTest, AWindowThatClosesItselfWhileDetachedLeavesNoEmptyWindow) {
   auto* live = add("live");
   QPointer<shell::DetachedWindow> detached = tabs()->detachTab(0, QPoint());

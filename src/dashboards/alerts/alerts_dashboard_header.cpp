@@ -1,5 +1,6 @@
 #include "dashboards/alerts/alerts_dashboard_header.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,27 @@ namespace {
 
 constexpr const char* STATUS_PROPERTY = "status";
 constexpr const char* CONFIG_ICON = "settings_applications_FILL0_wght300_GRAD0_opsz48.svg";
+
+// The buttons sit at the window's right edge and their drop-downs are wide:
+// opened the usual way, to the right of the button, they would reach past
+// the window. Each opens leftwards instead, its right edge under the
+// button's.
+class OpensLeftwards : public QObject {
+public:
+  OpensLeftwards(QToolButton* button, QMenu* menu) : QObject(menu), button_(button) {
+    menu->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* menu = static_cast<QMenu*>(watched);
+      menu->move(button_->mapToGlobal(QPoint(button_->width() - menu->width(), button_->height())));
+    }
+    return false;
+  }
+
+private:
+  QToolButton* button_;
+};
 
 }  // namespace
 
@@ -49,6 +71,7 @@ QToolButton* AlertsDashboardHeader::drop_down_button(QWidget* content, QMenu** m
   (*menu)->addAction(action);
   button->setMenu(*menu);
   button->setPopupMode(QToolButton::InstantPopup);
+  new OpensLeftwards(button, *menu);
   return button;
 }
 

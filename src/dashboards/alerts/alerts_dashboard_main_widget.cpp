@@ -132,6 +132,8 @@ void AlertsDashboardMainWidget::on_configuration_changed(Operation operation) {
     settings_ = read_dashboard_settings(*document);
   set_window_name(settings_.name);
   header_->set_name(settings_.name);
+  // The panel shows what is stored now (trimmed as it was written).
+  config_panel_->load();
   QTimer::singleShot(options_.reregister_delay, this, [this] { register_devices(); });
   QTimer::singleShot(options_.refilter_delay, this, [this] { apply_filters(); });
   update_overall_status();

@@ -161,6 +161,8 @@ QString DashboardConfigPanel::save_as_new() {
   } else {
     DashboardManager::global_notify_dashboard_changed(type, instance);
   }
+  // The fields went into the new dashboard; this one's come back.
+  load();
   options_.dialogs.information(this, tr("Information"),
                                tr("New dashboard created: ") + values.name);
   return instance;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -279,7 +280,7 @@ TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashb
   auto window = open(item);
   EXPECT_EQ(window->main_model()->rowCount(), 0);
   DashboardConfigPanel* panel = window->config_panel();
-  panel->name_edit()->setText("Gate and yard");
+  panel->name_edit()->setText("  Gate and yard ");
   panel->devices_tree()->device_item(SN_YARD)->setCheckState(0, Qt::Checked);
   panel->volume_slider()->setValue(40);
   panel->sound_group()->setChecked(false);
@@ -298,6 +299,7 @@ TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashb
   EXPECT_EQ(document->get(section, "alert_types"), panel->settings().alert_types);
   EXPECT_EQ(informations_.value(0), "Configuration saved for dashboard: Gate and yard");
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->name() == "Gate and yard"; }, 3000));
+  EXPECT_EQ(panel->name_edit()->text(), "Gate and yard") << "refilled from what was saved";
   wait_for_rows(window->main_model(), 1);  // the yard's alert, under the new filter
 
   panel->name_edit()->setText("Night shift");
@@ -311,6 +313,21 @@ TEST_F(AlertsDashboardWindowTest, SaveWritesTheKeysAndSaveAsNewMakesAListedDashb
   EXPECT_EQ(copy->get(section, "devices"), QString("%1,%2").arg(SN_GATE, SN_YARD));
   EXPECT_EQ(informations_.value(1), "New dashboard created: Night shift");
   EXPECT_EQ(window->name(), "Gate and yard");  // this dashboard stays as it was
+  EXPECT_EQ(panel->name_edit()->text(), "Gate and yard") << "the panel shows this one's again";
+}
+
+TEST_F(AlertsDashboardWindowTest, DropDownsOpenLeftwardsUnderTheirButtons) {
+  auto window = open(make_dashboard("Gate", {SN_GATE}));
+  AlertsDashboardHeader* header = window->header();
+  for (auto [button, menu] : {std::pair{header->config_button(), header->config_menu()},
+                              std::pair{header->status_button(), header->status_menu()}}) {
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint under = button->mapToGlobal(QPoint(button->width(), button->height()));
+    EXPECT_EQ(menu->geometry().right() + 1, under.x());
+    EXPECT_EQ(menu->geometry().top(), under.y());
+    menu->hide();
+  }
 }
 
 TEST_F(AlertsDashboardWindowTest, TableShowsFavouriteStateCreatedAlertDeviceTitleInThatOrder) {
