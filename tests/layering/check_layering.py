@@ -6,10 +6,8 @@ Each area is a library whose CMakeLists.txt names the areas it may use
   - an area depends on an area at its own level or above it in LAYERS,
   - a file of an area includes a header of an area it does not depend on
     (directly or through the areas it depends on), or
-LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
-          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "dashboards", "online", "app"]
-WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
-    includes a Qt Widgets header.
+  - a file of an area below the user interface (WITHOUT_WIDGETS) includes
+    a Qt Widgets header.
 
   check_layering.py SRC_DIR QT_WIDGETS_INCLUDE_DIR
 """
@@ -20,7 +18,8 @@ import sys
 
 # Bottom to top: an area may use only areas below it.
 LAYERS = ["core", "jsonlogic", "templating", "http", "notify", "conn", "api", "widgets", "shell",
-          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "dashboards", "online", "app"]
+          "playback", "devices", "config", "inputs", "pipelines", "eventbus", "dashboards",
+          "system", "online", "app"]
 WITHOUT_WIDGETS = {"core", "jsonlogic", "templating", "http", "notify", "conn", "api"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
