@@ -1,5 +1,6 @@
 #include "system/users/user_tile.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +12,17 @@ namespace corvexa::system {
 namespace {
 
 constexpr const char* USER_PICTURE = "user.svg";
+
+// Every tile shows the same picture: drawn once per theme and size rather
+// than once per tile (a list of a thousand users drew it a thousand times).
+QPixmap user_picture(const QSize& size) {
+  static QHash<QString, QPixmap> drawn;
+  const QString path = get_stylable_path(USER_PICTURE);
+  const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+  auto it = drawn.find(key);
+  if (it == drawn.end()) it = drawn.insert(key, QIcon(path).pixmap(size));
+  return *it;
+}
 
 }  // namespace
 
@@ -26,11 +38,12 @@ UserTile::UserTile(const QJsonObject& record, QWidget* parent) : QWidget(parent)
   layout->addWidget(title);
   auto* picture = new QLabel(this);
   const int height = MIN_HEIGHT - 2 * fontMetrics().height();
-  picture->setPixmap(get_stylable_icon(USER_PICTURE).pixmap(QSize(WIDTH, height)));
+  picture->setPixmap(user_picture(QSize(WIDTH, height)));
   picture->setAlignment(Qt::AlignCenter);
   layout->addWidget(picture, 1);
-  set_stylable_element_property(this, "enable", is_enabled() ? "true" : "false");
-  set_stylable_element_property(this, "selected", "false");
+  // Not polished yet: plain properties are read when it is, at its first show.
+  setProperty("enable", is_enabled() ? "true" : "false");
+  setProperty("selected", "false");
 }
 
 QString UserTile::name() const { return record_.value(QLatin1String("alias")).toString(); }

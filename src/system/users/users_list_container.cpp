@@ -57,15 +57,24 @@ QWidget* UsersListContainer::build_group(const QString& role, const QString& tit
   return group;
 }
 
+// The tiles are made in a new flow outside the window and the flow then
+// takes the old one's place: added one by one to a shown flow, every tile
+// queued layout and polish events that Qt compares with all queued before,
+// which made a list of a thousand users take a good part of a second.
 void UsersListContainer::refresh_users_list(const QJsonArray& records, const QString& role) {
-  QWidget* flow = flows_.value(role);
-  if (!flow) return;
-  for (UserTile* tile : tiles(role)) delete tile;
+  QWidget* old_flow = flows_.value(role);
+  if (!old_flow) return;
+  auto* flow = new QWidget;
+  flow->setMinimumHeight(UserTile::MIN_HEIGHT);
+  auto* layout = new playback::FlowLayout(flow);
   for (const QJsonValue& record : records) {
     auto* tile = new UserTile(record.toObject(), flow);
     connect(tile, &UserTile::clicked, this, &UsersListContainer::select);
-    flow->layout()->addWidget(tile);
+    layout->addWidget(tile);
   }
+  old_flow->parentWidget()->layout()->replaceWidget(old_flow, flow);
+  flows_.insert(role, flow);
+  delete old_flow;
 }
 
 QList<UserTile*> UsersListContainer::tiles(const QString& role) const {
