@@ -66,7 +66,7 @@ QJsonObject services_answer() {
   return answer;
 }
 
-void bench_users() {
+void bench_users(const QString& shot) {
   ListsOperations operations;
   operations.lists = users_answer();
   std::vector<double> times;
@@ -79,6 +79,7 @@ void bench_users() {
     editor.refresh();
     QCoreApplication::processEvents();  // laid out and painted once
     times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    if (round == 0 && !shot.isEmpty()) editor.grab().save(shot);
   }
   std::printf("Users tab, %d users loaded into their groups: %.1f ms (target < 100) %s\n", USERS,
               median(times), median(times) < 100 ? "OK" : "MISSED");
@@ -100,9 +101,10 @@ void bench_services() {
     times.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (shown != SERVICES / 6 + 1 && shown != SERVICES / 6) std::printf("  (%d shown)\n", shown);
   }
-  std::printf("Services table, %d services loaded, sorted by state, filtered: %.2f ms "
-              "(target < 100) %s\n",
-              SERVICES, median(times), median(times) < 100 ? "OK" : "MISSED");
+  std::printf(
+      "Services table, %d services loaded, sorted by state, filtered: %.2f ms "
+      "(target < 100) %s\n",
+      SERVICES, median(times), median(times) < 100 ? "OK" : "MISSED");
 }
 
 void bench_keys() {
@@ -133,7 +135,10 @@ int main(int argc, char** argv) {
   // The console's own style sheets, as the tiles are drawn in the program.
   corvexa::shell::set_app_theme(corvexa::shell::THEME_DARK);
   std::printf("Median of %d rounds:\n", ROUNDS);
-  bench_users();
+  // "--shot <file.png>": a picture of the loaded users tab, to look at.
+  const QStringList arguments = app.arguments();
+  const qsizetype shot = arguments.indexOf(QStringLiteral("--shot"));
+  bench_users(shot > 0 ? arguments.value(shot + 1) : QString());
   bench_services();
   bench_keys();
   return 0;

@@ -4,7 +4,7 @@ list(APPEND SYSTEM_SOURCES
   users/access_key_files.cpp users/access_key_files.h
   users/key_generation_page.cpp users/key_generation_page.h
   users/rsa_key_pair.cpp users/rsa_key_pair.h
-  users/user_tile.cpp users/user_tile.h
+  users/user_tile_delegate.cpp users/user_tile_delegate.h
   users/users_list_container.cpp users/users_list_container.h
   users/users_management_editor_widget.cpp users/users_management_editor_widget.h
   users/users_management_right_tab.cpp users/users_management_right_tab.h

@@ -1,7 +1,8 @@
 #pragma once
 // The device's users by role: three framed groups ("Viewers", "Operators",
-// "Administrators"), each with its add button and a flow of user tiles.
-// One tile at most is selected across the three. Event-loop thread only.
+// "Administrators"), each with its add button and a flow of user tiles (one
+// list view per role, drawn by UserTileDelegate). One tile at most is
+// selected across the three. Event-loop thread only.
 
 #include <QHash>
 #include <QJsonArray>
@@ -9,11 +10,11 @@
 #include <QList>
 #include <QWidget>
 
+class QListView;
+class QStandardItemModel;
 class QToolButton;
 
 namespace corvexa::system {
-
-class UserTile;
 
 class UsersListContainer : public QWidget {
   Q_OBJECT
@@ -24,9 +25,13 @@ public:
   void refresh_users_list(const QJsonArray& records, const QString& role);
   // The enabled users of the role.
   int number_of_users(const QString& role) const;
-  QList<UserTile*> tiles(const QString& role) const;
-  QToolButton* add_button(const QString& role) const { return add_buttons_.value(role); }
+  QList<QJsonObject> records(const QString& role) const;
+  // Selects the role's tile at `row` (as a click does).
+  void select(const QString& role, int row);
+  bool is_selected(const QString& role, int row) const;
   void unselect_all();
+  QListView* view(const QString& role) const { return views_.value(role); }
+  QToolButton* add_button(const QString& role) const { return add_buttons_.value(role); }
 
 Q_SIGNALS:
   void user_selected(const QJsonObject& record);
@@ -35,9 +40,10 @@ Q_SIGNALS:
 private:
   QWidget* build_group(const QString& role, const QString& title, const QString& style_type,
                        const QString& tooltip);
-  void select(UserTile* tile);
+  void on_clicked(const QString& role, int row);
 
-  QHash<QString, QWidget*> flows_;
+  QHash<QString, QListView*> views_;
+  QHash<QString, QStandardItemModel*> models_;
   QHash<QString, QToolButton*> add_buttons_;
 };
 

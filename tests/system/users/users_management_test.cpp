@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "system/users/key_generation_page.h"
-#include "system/users/user_tile.h"
 #include "system/users/users_list_container.h"
 #include "system/users/users_management_editor_widget.h"
 #include "system/users/users_management_right_tab.h"
@@ -82,10 +81,7 @@ protected:
     editor_->refresh();
     operations.calls.clear();
   }
-  void choose(const QString& role, int index) {
-    UserTile* tile = editor_->users_list()->tiles(role).at(index);
-    Q_EMIT tile->clicked(tile);
-  }
+  void choose(const QString& role, int index) { editor_->users_list()->select(role, index); }
 
   RecordingOperations operations;
   QStringList warnings, questions, journal;
@@ -100,7 +96,8 @@ TEST_F(UsersManagementTest, RefreshFillsEachRoleAndCountsEnabledUsers) {
        {user("v1", "viewer"), user("v2", "viewer")});
   EXPECT_EQ(journal.value(1), "OK users list reloaded");
   QStringList viewers;
-  for (UserTile* tile : editor_->users_list()->tiles("viewer")) viewers << tile->name();
+  for (const QJsonObject& record : editor_->users_list()->records("viewer"))
+    viewers << record.value("alias").toString();
   EXPECT_EQ(viewers, (QStringList{"v1", "v2"}));
   EXPECT_EQ(editor_->number_of_users("admin"), 1) << "the disabled one does not count";
   EXPECT_EQ(editor_->number_of_users("operator"), 1);
@@ -110,9 +107,12 @@ TEST_F(UsersManagementTest, RefreshFillsEachRoleAndCountsEnabledUsers) {
   EXPECT_FALSE(tab()->name_edit()->isEnabled());
   EXPECT_FALSE(tab()->role_list()->isEnabled());
   EXPECT_EQ(tab()->key_actions()->currentIndex(), UsersManagementRightTab::KEEP_KEY);
-  EXPECT_TRUE(editor_->users_list()->tiles("operator").at(0)->is_selected());
+  EXPECT_TRUE(editor_->users_list()->is_selected("operator", 0));
+  choose("viewer", 1);
+  EXPECT_FALSE(editor_->users_list()->is_selected("operator", 0)) << "one selected in all three";
+  EXPECT_EQ(tab()->name_edit()->text(), "v2");
   editor_->users_list()->add_button("viewer")->click();
-  EXPECT_FALSE(editor_->users_list()->tiles("operator").at(0)->is_selected());
+  EXPECT_FALSE(editor_->users_list()->is_selected("viewer", 1));
   EXPECT_TRUE(tab()->is_new_user());
   EXPECT_EQ(tab()->role_list()->currentText(), "viewer");
   EXPECT_EQ(tab()->key_actions()->currentIndex(), UsersManagementRightTab::KEY_FILE);
