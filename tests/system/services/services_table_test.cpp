@@ -7,6 +7,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "system/services/services_list_widget.h"
 #include "system/services/services_table_model.h"
 
 namespace corvexa::system {
@@ -88,6 +93,28 @@ TEST(ServicesTableTest, AnAnswerThatIsNoMapEmptiesTheTable) {
   EXPECT_FALSE(model.set_services(QJsonArray{"api error"}));
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_FALSE(model.set_services(QJsonValue("api error")));
+}
+
+TEST(ServicesListTest, RefreshFillsTheTableFiltersNarrowItAndARowNamesItsService) {
+  int asked = 0;
+  ServicesListWidget list([&](std::function<void(const QJsonValue&)> done) {
+    ++asked;
+    done(QJsonObject{{"cron", "dead"}, {"disk", "failed"}, {"web", "running"}});
+  });
+  list.refresh();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(list.refresh_button()->isEnabled());
+  EXPECT_EQ(list.shown()->rowCount(), 3);
+  list.filter_button("unknown")->click();
+  ASSERT_EQ(list.shown()->rowCount(), 1);
+  EXPECT_TRUE(list.filter_button("unknown")->font().bold());
+  EXPECT_FALSE(list.filter_button("")->font().bold());
+  EXPECT_EQ(list.filter_button("")->text(), "#ALL");
+
+  QSignalSpy chosen(&list, &ServicesListWidget::service_selected);
+  list.table()->selectRow(0);
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toString(), "cron");
 }
 
 }  // namespace
