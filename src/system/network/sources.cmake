@@ -5,4 +5,7 @@ list(APPEND SYSTEM_SOURCES
   network/static_address.cpp network/static_address.h
   network/interface_settings.cpp network/interface_settings.h
   network/network_file.cpp network/network_file.h
+  network/step_status.cpp network/step_status.h
+  network/interface_step_text.cpp network/interface_step_text.h
+  network/firewall_report.cpp network/firewall_report.h
 )
