@@ -1,5 +1,7 @@
 #include "api/api_admin_async_comunicator.h"
 
+#include <QUrl>
+
 #include "api/api_logging.h"
 
 namespace corvexa::api {
@@ -9,8 +11,12 @@ using oper_detail::status_of;
 
 namespace {
 
+// A user name may hold blanks and "@"; whatever a name holds stays one path
+// segment of the request.
+QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
 QString user_url(const QString& role, const QString& user) {
-  return QStringLiteral("/api/users/%1/%2").arg(role, user);
+  return QStringLiteral("/api/users/%1/%2").arg(segment(role), segment(user));
 }
 
 }  // namespace
@@ -99,9 +105,9 @@ void ApiAdminAsyncComunicator::users_enable(Callback<UserResult> callback,
 
 UserResult ApiAdminAsyncComunicator::_users_enable(const QJsonObject& device, const QString& user,
                                                    const QString& role, bool enable) {
-  const QString path =
-      QStringLiteral("/api/users/%1/%2/%3")
-          .arg(enable ? QStringLiteral("enable") : QStringLiteral("disable"), role, user);
+  const QString path = QStringLiteral("/api/users/%1/%2/%3")
+                           .arg(enable ? QStringLiteral("enable") : QStringLiteral("disable"),
+                                segment(role), segment(user));
   return user_result(device, "PUT", path, getAdminCon(device)->put_request(path, "{}"), user);
 }
 

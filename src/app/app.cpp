@@ -49,6 +49,7 @@
 #include "shell/left_navigation.h"
 #include "shell/main_area.h"
 #include "shell/welcome_window.h"
+#include "system/window/system_management.h"
 #include "widgets/indicator_progress_bar.h"
 #include "widgets/splash.h"
 
@@ -113,6 +114,7 @@ void App::create_help_engine() {
   eventbus::register_eventbus_window_class(eventbus::make_alerts_tab(),
                                            eventbus::make_channels_tab());
   dashboards::register_alerts_dashboard_window_class();
+  system::register_system_window_class();
   shell::register_welcome_window_class();
   splash_->show_message("Creating Main Help Engine");
   help_engine_ = shell::create_help_engine(shell::HELP_ENGINE_MAIN, this);

@@ -101,6 +101,33 @@ TEST_F(AdminOperationsTest, UsersAreAddedEnabledRekeyedAndDeleted) {
   }
 }
 
+// The user-name rule allows blanks and "@": such a name stays one path
+// segment. A name with slashes stays one too, so it reaches no other
+// endpoint: the device finds no user path for it and refuses it.
+TEST_F(AdminOperationsTest, UserNamesAreSentAsOnePathSegment) {
+  const QString key(64, QLatin1Char('k'));
+  const struct {
+    QString name;
+    bool accepted;
+  } cases[] = {{"night shift@gate", true}, {"../enable/x", false}};
+  for (const auto& c : cases) {
+    const auto added = await_result<UserResult>(
+        seen_, [&](auto cb) { admin_.users_add(cb, dev1_, c.name, "operator", key, true); });
+    ASSERT_TRUE(added) << c.name.toStdString();
+    EXPECT_EQ(added->status.has_value(), c.accepted) << c.name.toStdString();
+    EXPECT_EQ(users_of("operator").contains(c.name), c.accepted) << c.name.toStdString();
+    if (!c.accepted) continue;
+    const auto deleted = await_result<UserResult>(
+        seen_, [&](auto cb) { admin_.users_delete(cb, dev1_, c.name, "operator"); });
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->status, "OK");
+    EXPECT_FALSE(users_of("operator").contains(c.name));
+  }
+  const QStringList lines = request_lines(device_.requests());
+  EXPECT_TRUE(lines.filter(QRegularExpression("/api/users/enable/(?!operator/night)")).isEmpty())
+      << lines.join('\n').toStdString();
+}
+
 TEST_F(AdminOperationsTest, UsersAllGathersTheThreeRolesAndKeepsTheOnesThatAnswered) {
   test::StandIn stand_in(device_.ports().admin);
   stand_in.answer("/api/users/operator",
