@@ -43,7 +43,9 @@ QWidget* SystemManagement::get_header_widget() {
 double SystemManagement::create_unique_id() { return shell::MainAreaWindow::create_unique_id(); }
 
 QList<config::SettingsMainAreaWindow::InitialTab> SystemManagement::get_initial_tabs() {
+  // It records from the start; the expert tabs will show it.
   journal_ = new config::StatusMessagesWidget(this);
+  journal_->hide();
   users_ = new UsersManagementEditorWidget(users_operations_.get(), options_, this);
   return {{users_, tr(UsersManagementEditorWidget::WINDOW_NAME),
            QString::fromLatin1(UsersManagementEditorWidget::ICON_MANAGE_USERS)}};
