@@ -20,8 +20,6 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
   return label;
 }
 
-const QString WARNING_TITLE = QStringLiteral("This action cannot be performed");
-
 }  // namespace
 
 KeyGenerationPage::KeyGenerationPage(const UsersOptions& options,
@@ -82,7 +80,7 @@ QStringList KeyGenerationPage::problems() const {
 
 void KeyGenerationPage::generate() {
   if (const QStringList found = problems(); !found.isEmpty()) {
-    options_.dialogs.warning(this, WARNING_TITLE, found.join('\n'));
+    options_.dialogs.warning(this, QString::fromLatin1(USERS_WARNING_TITLE), found.join('\n'));
     return;
   }
   try {
@@ -96,11 +94,12 @@ void KeyGenerationPage::generate() {
     files.write(pair);
     public_key_->setPlainText(QString::fromLatin1(pair.public_openssh));
     if (const auto problem = files.convert_to_ppk(options_.key_converter))
-      options_.dialogs.warning(this, WARNING_TITLE,
+      options_.dialogs.warning(this, QString::fromLatin1(USERS_WARNING_TITLE),
                                tr("Failed to convert to ppk %1!").arg(*problem));
   } catch (const std::exception& error) {
     qCWarning(LOG_SYSTEM).noquote() << "Access keys not generated:" << error.what();
-    options_.dialogs.warning(this, WARNING_TITLE, QString::fromUtf8(error.what()));
+    options_.dialogs.warning(this, QString::fromLatin1(USERS_WARNING_TITLE),
+                             QString::fromUtf8(error.what()));
   }
 }
 

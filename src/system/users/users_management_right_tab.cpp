@@ -22,7 +22,6 @@
 namespace corvexa::system {
 namespace {
 
-const QString WARNING_TITLE = QStringLiteral("This action cannot be performed");
 const QString ADMIN_ROLE = QStringLiteral("admin");
 
 void set_busy(QPushButton* button, bool busy) {
@@ -159,7 +158,7 @@ QString UsersManagementRightTab::access_key() const {
 }
 
 void UsersManagementRightTab::warn(const QString& text) {
-  options_.dialogs.warning(this, WARNING_TITLE, text);
+  options_.dialogs.warning(this, QString::fromLatin1(USERS_WARNING_TITLE), text);
 }
 
 UsersOperations::Callback<UserAnswer> UsersManagementRightTab::answer(const QString& what,

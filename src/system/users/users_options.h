@@ -6,9 +6,14 @@
 #include <QString>
 #include <functional>
 
+#include "system/users/access_key_files.h"
+
 class QWidget;
 
 namespace corvexa::system {
+
+// The title of every warning of the users tab.
+inline constexpr const char* USERS_WARNING_TITLE = "This action cannot be performed";
 
 struct UsersDialogs {
   std::function<void(QWidget* parent, const QString& title, const QString& text)> warning;
@@ -25,7 +30,7 @@ struct UsersDialogs {
 struct UsersOptions {
   UsersDialogs dialogs;
   // PuTTY's key generator, which writes the ".ppk" form of a new key.
-  QString key_converter = QStringLiteral("/usr/bin/puttygen");
+  QString key_converter = QString::fromLatin1(AccessKeyFiles::PUTTYGEN);
   // The journal line of every answer ("OK users list reloaded", …).
   std::function<void(const QString& line)> journal;
 };

@@ -71,18 +71,18 @@ TEST_F(AlertsModelTest, FilterMatchesTheDashboardsDevicesAndCategories) {
 class AlertsModelPagingTest : public AlertsModelTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AlertsModelPagingTest, PagesOf128NewestFirstWithoutGapsOrRepeats) {
-  QList<AlertSpec> specs;
+  QList<AlertFields> alerts;
   // Two devices share timestamps: the order must still be total for paging.
-  for (int i = 0; i < 300; ++i) specs.append(AlertSpec{double(1000 + i)});
-  insert("SN-A", specs);
-  insert("SN-B", specs);
+  for (int i = 0; i < 300; ++i) alerts.append(AlertFields{double(1000 + i)});
+  insert("SN-A", alerts);
+  insert("SN-B", alerts);
   // A busy device outside the filter: the same pages whether they are read
   // in time order (the filter is the whole store) or through the filter's
   // index (a small share of it).
   const bool beside_a_busy_device = GetParam();
   if (beside_a_busy_device) {
-    QList<AlertSpec> busy;
-    for (int i = 0; i < 20000; ++i) busy.append(AlertSpec{double(2000 + i)});
+    QList<AlertFields> busy;
+    for (int i = 0; i < 20000; ++i) busy.append(AlertFields{double(2000 + i)});
     insert("SN-BUSY", busy);
   }
   AlertsModel* m = model("SN-A,SN-B", "zone_person");
@@ -206,8 +206,8 @@ TEST_F(AlertsModelTest, BurstsOfNotificationsGiveOneReloadAndSummedCounts) {
   m->set_reload_interval(200ms);
   QSignalSpy resets(m, &QAbstractItemModel::modelReset);
   QSignalSpy announced(m, &AlertsModel::rows_added);
-  QList<AlertSpec> more;
-  for (int i = 0; i < 40; ++i) more.append(AlertSpec{double(100 + i)});
+  QList<AlertFields> more;
+  for (int i = 0; i < 40; ++i) more.append(AlertFields{double(100 + i)});
   insert("SN-A", more);
   for (int i = 0; i < 40; ++i) Q_EMIT store_->rows_added("SN-A", 1);
   Q_EMIT store_->rows_added("SN-B", 0);

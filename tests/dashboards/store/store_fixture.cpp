@@ -7,14 +7,14 @@
 
 namespace corvexa::dashboards::test {
 
-QJsonObject alert_record(const AlertSpec& spec) {
+QJsonObject alert_record(const AlertFields& fields) {
   return QJsonObject{
-      {"_data_ts", spec.ts},
-      {"title", spec.title},
-      {"message", spec.message},
-      {ALERT_CATEGORY_MEMBER, spec.type},
+      {"_data_ts", fields.ts},
+      {"title", fields.title},
+      {"message", fields.message},
+      {ALERT_CATEGORY_MEMBER, fields.type},
       {"_data", QJsonObject{{"tags", QJsonObject{{"pipeline", "entrance"}, {"source", "stream1"}}},
-                            {"attachments", spec.attachments}}}};
+                            {"attachments", fields.attachments}}}};
 }
 
 void StoreFixture::SetUp() { ASSERT_TRUE(dir_.isValid()); }
@@ -37,11 +37,11 @@ void StoreFixture::make_store(AlertsDataSyncOptions options) {
   store_ = std::make_unique<AlertsDataSync>(std::move(options));
 }
 
-int StoreFixture::insert(const QString& serial, const QList<AlertSpec>& specs) {
+int StoreFixture::insert(const QString& serial, const QList<AlertFields>& alerts) {
   QList<AlertRow> rows;
-  for (const AlertSpec& spec : specs) {
+  for (const AlertFields& fields : alerts) {
     QString problem;
-    auto row = AlertRowBuilder::build(serial, "device " + serial, alert_record(spec),
+    auto row = AlertRowBuilder::build(serial, "device " + serial, alert_record(fields),
                                       QDateTime::currentDateTime(), &problem);
     EXPECT_TRUE(row) << problem.toStdString();
     if (row) rows.append(*row);

@@ -13,7 +13,7 @@
 
 namespace corvexa::dashboards::test {
 
-struct AlertSpec {
+struct AlertFields {
   double ts = 0;
   QString title = QStringLiteral("People at the door");
   QString message = QStringLiteral("Detected 1 object(s) in region door.");
@@ -21,7 +21,7 @@ struct AlertSpec {
   QJsonArray attachments = {};
 };
 
-QJsonObject alert_record(const AlertSpec& spec);
+QJsonObject alert_record(const AlertFields& fields);
 
 class StoreFixture : public ::testing::Test {
 protected:
@@ -32,7 +32,7 @@ protected:
   // Makes store_ with these options (the folders of the fixture's own).
   void make_store(AlertsDataSyncOptions options);
   // Writes the records of one serial straight into the table; the count added.
-  int insert(const QString& serial, const QList<AlertSpec>& specs);
+  int insert(const QString& serial, const QList<AlertFields>& fields_list);
   int row_count(const QString& where = QStringLiteral("1"));
   // The number one statement gives (-1 when it fails); or runs it for its effect.
   int number(const QString& statement);
