@@ -69,7 +69,11 @@ TEST_P(CameraListingTest, ListsEveryProfileCastAndProtocolInOrder) {
   const QStringList profiles{"main", "sub", "third", "fourth"};
   FakeCamera fake(USER, PASSWORD);
   fake.set_profiles(profiles);
-  Camera camera(fake.address(), quick_options(GetParam()));
+  // A camera that answers needs no short time-outs: eight requests at once on
+  // a loaded two-core machine once waited past a second for a connection.
+  CameraOptions options = quick_options(GetParam());
+  options.timeouts = http::Timeouts{10000ms, 10000ms};
+  Camera camera(fake.address(), options);
 
   // From a plain thread without an event loop, as the setup assistant calls it.
   const auto streams =
